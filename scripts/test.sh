@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKZFC_SANITIZE=ON >/dev/null
+cmake --build build-test -j"$(nproc)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-test --output-on-failure -j"$(nproc)"
