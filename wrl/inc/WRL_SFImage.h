@@ -1,0 +1,62 @@
+#ifndef WRL_SFIMAGE_H
+#define WRL_SFIMAGE_H
+
+#include <cstddef>
+#include <vector>
+
+// A pixel image: the value of an SFImage field and the system's one in-memory image format.
+// Pixel bytes run from the bottom row up, pixels left to right, components interleaved
+// (1 intensity, 2 intensity+alpha, 3 RGB, 4 RGBA).
+class WRL_SFImage {
+public:
+    // Largest width x height accepted anywhere (setSize, JPEG decoding, conversion). At four
+    // components the pixel bytes stay within 1 GiB, so every byte count also fits in an int.
+    static constexpr std::size_t maxPixels = std::size_t(1) << 28;
+    // Largest JPEG file readJpegFile reads into memory.
+    static constexpr long long maxJpegFileBytes = 256LL << 20;
+
+    int _width;
+    int _height;
+    int _components;
+    std::vector<unsigned char> _pixel_VEC;
+
+    WRL_SFImage();
+    ~WRL_SFImage();
+    WRL_SFImage(const WRL_SFImage& other);
+    WRL_SFImage& operator=(const WRL_SFImage& other);
+
+    int getWidth() const { return _width; }
+    int getHeight() const { return _height; }
+    int getComponents() const { return _components; }
+
+    // True when the three sizes and the pixel bytes are equal.
+    bool equals(const WRL_SFImage& other) const;
+
+    // Replaces the pixels by width x height x components zero bytes. False, and nothing
+    // changed, unless width > 0, height > 0, 1 <= components <= 4, width x height <= maxPixels
+    // and the memory is available.
+    bool setSize(int width, int height, int components);
+
+    // Brings the image to 3 components (1: grey; 2: 5-5-5 bit word; 4: the second byte as
+    // grey). Bytes missing from a short pixel array count as 0. False, and nothing changed,
+    // when the sizes are unusable (negative, above maxPixels, components outside 1 to 4).
+    bool convertToRGB();
+
+    // Allocates (malloc) width x height x components bytes, stores the address in *buffer and
+    // copies the pixels into it; the caller releases it with free. False with *buffer null
+    // when the sizes are unusable or the allocation fails.
+    bool copyPixels(unsigned char** buffer, int* width, int* height) const;
+
+    // Decodes a whole JPEG file into 3-component pixels, bottom row first. Only regular files
+    // of 1 to maxJpegFileBytes bytes are read. mode 24 is RGB decoding (see COM_decodeJpeg).
+    bool readJpegFile(const char* path, int mode, int colours);
+
+    // Converts to 3 components when needed and encodes into a malloc'd JPEG block (*block,
+    // *size); the caller frees it. On failure *block is null and *size 0.
+    bool encodeJpeg(void** block, int* size);
+
+    // Encodes and writes the image as a JPEG file; a failed write leaves no file behind.
+    bool writeJpegFile(const char* path);
+};
+
+#endif
