@@ -1,0 +1,28 @@
+#include "KZF_Settings.h"
+
+#include "COM_Assert.h"
+#include "MPG_Ifs.h"
+
+int KZF_ResetSettings()
+{
+    MPG_getGlobalIfsQ().reset();
+    // The defaults are the member initialisers; owned texts and blocks are released here.
+    KZF_settings = KZF_Settings();
+    return 0;
+}
+
+void KZF_SetExitOnError(bool exitOnError)
+{
+    KZF_settings.exitOnError = exitOnError;
+}
+
+void KZF_MakeOutputNames()
+{
+    KZF_Settings& s = KZF_settings;
+    COM_ASSERT(s.outputBaseName.has_value(), "KZF_MakeOutputNames: no output base name");
+    const std::string& base = *s.outputBaseName;
+    s.logName = base + ".log";
+    s.wrlName = base + ".wrl";
+    s.jpgName = base + ".jpg";
+    s.kzfName = base + ".kzf";
+}
