@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -186,8 +188,9 @@ bool MPG_Ifs::writeVrml(const char* fileName, const char* textureUrl) const
     out.line(" }");
     out.line("}");
     if (!out.close()) {
-        // A failed write leaves no half-written file behind.
-        std::remove(fileName);
+        // A failed write leaves no half-written file behind; a device stays where it is.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(fileName, ec)) std::remove(fileName);
         return false;
     }
     return true;
