@@ -2,11 +2,13 @@
 #define WRL_SFIMAGE_H
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 // A pixel image: the value of an SFImage field and the system's one in-memory image format.
 // Pixel bytes run from the bottom row up, pixels left to right, components interleaved
 // (1 intensity, 2 intensity+alpha, 3 RGB, 4 RGBA).
+// The sizing members are inline so that the common module's JPEG decoder needs only this header.
 class WRL_SFImage {
 public:
     // Largest width x height accepted anywhere (setSize, JPEG decoding, conversion). At four
@@ -20,22 +22,53 @@ public:
     int _components;
     std::vector<unsigned char> _pixel_VEC;
 
-    WRL_SFImage();
-    ~WRL_SFImage();
-    WRL_SFImage(const WRL_SFImage& other);
-    WRL_SFImage& operator=(const WRL_SFImage& other);
+    WRL_SFImage() : _width(0), _height(0), _components(0) { _pixel_VEC.reserve(128); }
+    ~WRL_SFImage() = default;
+    WRL_SFImage(const WRL_SFImage& other) = default;
+    WRL_SFImage& operator=(const WRL_SFImage& other) = default;
 
     int getWidth() const { return _width; }
     int getHeight() const { return _height; }
     int getComponents() const { return _components; }
 
     // True when the three sizes and the pixel bytes are equal.
-    bool equals(const WRL_SFImage& other) const;
+    bool equals(const WRL_SFImage& other) const
+    {
+        return _width == other._width && _height == other._height && _components == other._components &&
+               _pixel_VEC == other._pixel_VEC;
+    }
+
+    // width x height into *count; false for a negative size or more than maxPixels pixels.
+    static bool pixelCount(int width, int height, std::size_t* count)
+    {
+        if (width < 0 || height < 0)
+            return false;
+        const std::size_t w = std::size_t(width), h = std::size_t(height);
+        if (w != 0 && h > maxPixels / w)
+            return false;
+        *count = w * h;
+        return true;
+    }
 
     // Replaces the pixels by width x height x components zero bytes. False, and nothing
     // changed, unless width > 0, height > 0, 1 <= components <= 4, width x height <= maxPixels
     // and the memory is available.
-    bool setSize(int width, int height, int components);
+    bool setSize(int width, int height, int components)
+    {
+        std::size_t count = 0;
+        if (width <= 0 || height <= 0 || components < 1 || components > 4 || !pixelCount(width, height, &count))
+            return false;
+        try {
+            std::vector<unsigned char> pixels(count * std::size_t(components), 0);
+            _pixel_VEC.swap(pixels);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        _width = width;
+        _height = height;
+        _components = components;
+        return true;
+    }
 
     // Brings the image to 3 components (1: grey; 2: 5-5-5 bit word; 4: the second byte as
     // grey). Bytes missing from a short pixel array count as 0. False, and nothing changed,
