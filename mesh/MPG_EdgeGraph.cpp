@@ -1,0 +1,220 @@
+#include "MPG_EdgeGraph.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+bool MPG_getFaceListVertexCount(const std::vector<int>& faces, int& nV) {
+    int largest = -1;
+    for (int v : faces) largest = std::max(largest, v);
+    const int64_t count = static_cast<int64_t>(largest) + 1;
+    const int64_t limit = std::max<int64_t>(MPG_kVertexLimit, static_cast<int64_t>(faces.size()));
+    if (count > limit) {
+        nV = 0;
+        return false;
+    }
+    nV = static_cast<int>(count);
+    return true;
+}
+
+MPG_EdgeGraph::MPG_EdgeGraph(int nV, bool directed)
+    : _frozen(false), _directed(directed), _firstEdge_VEC(std::max(nV, 0), -1) {}
+
+MPG_EdgeGraph::MPG_EdgeGraph(std::vector<int>& faces) : _frozen(false), _directed(false) {
+    if (faces.empty()) return;
+    if (faces.back() >= 0) faces.push_back(-1);
+    int nV = 0;
+    MPG_getFaceListVertexCount(faces, nV); // a refused list leaves a graph without vertices
+    _firstEdge_VEC.assign(nV, -1);
+
+    const int size = static_cast<int>(faces.size());
+    std::vector<int> faceStart;
+    for (int p = 0; p < size; ++p)
+        if (p == 0 || faces[p - 1] < 0) faceStart.push_back(p);
+    faceStart.push_back(size);
+    const int nF = static_cast<int>(faceStart.size()) - 1;
+    for (int f = 0; f < nF; ++f) addFace(faceStart[f + 1] - faceStart[f] - 1, faces.data() + faceStart[f]);
+    freeze();
+
+    // Faces of every edge, in face order, a face once per use.
+    const int nE = getNumberOfEdges();
+    std::vector<int> start(nE + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<int> next;
+        if (pass == 1) next.assign(start.begin(), start.end() - 1);
+        std::vector<int> edgeFaces(pass == 1 ? start[nE] : 0);
+        for (int f = 0; f < nF; ++f) {
+            const int* v = faces.data() + faceStart[f];
+            const int n = faceStart[f + 1] - faceStart[f] - 1;
+            for (int k = 0; k < n; ++k) {
+                const MPG_Edge* edge = findEdge(v[k], v[(k + 1) % n]);
+                if (edge == nullptr) continue;
+                if (pass == 0)
+                    ++start[edge->_index + 1];
+                else
+                    edgeFaces[next[edge->_index]++] = f;
+            }
+        }
+        if (pass == 0)
+            for (int e = 0; e < nE; ++e) start[e + 1] += start[e];
+        else
+            setEdgeFaces(std::move(start), std::move(edgeFaces));
+    }
+}
+
+MPG_EdgeGraph::~MPG_EdgeGraph() = default;
+
+void MPG_EdgeGraph::addFace(int n, const int* vertices) {
+    if (_frozen || n < 1) return;
+    for (int i = 0; i < n; ++i) addEdge(vertices[i], vertices[(i + 1) % n], -1);
+}
+
+void MPG_EdgeGraph::addEdge(int a, int b, int value) {
+    if (_frozen) return;
+    const int nV = getNumberOfVertices();
+    if (a < 0 || a >= nV || b < 0 || b >= nV || a == b) return;
+    if (!_directed && a > b) std::swap(a, b);
+    int previous = -1;
+    int current = _firstEdge_VEC[a];
+    while (current >= 0 && _edge_VEC[current]._secondVertex < b) {
+        previous = current;
+        current = _edge_VEC[current]._next;
+    }
+    if (current >= 0 && _edge_VEC[current]._secondVertex == b) return;
+    const int position = getNumberOfEdges();
+    _edge_VEC.push_back(MPG_Edge{a, b, value, current});
+    if (previous < 0)
+        _firstEdge_VEC[a] = position;
+    else
+        _edge_VEC[previous]._next = position;
+}
+
+int MPG_EdgeGraph::findPosition(int a, int b) const {
+    const int nV = getNumberOfVertices();
+    if (a < 0 || a >= nV || b < 0 || b >= nV || a == b) return -1;
+    if (!_directed && a > b) std::swap(a, b);
+    for (int p = _firstEdge_VEC[a]; p >= 0; p = _edge_VEC[p]._next) {
+        const int second = _edge_VEC[p]._secondVertex;
+        if (second == b) return p;
+        if (second > b) break;
+    }
+    return -1;
+}
+
+MPG_Edge* MPG_EdgeGraph::findEdge(int a, int b) {
+    const int p = findPosition(a, b);
+    return p < 0 ? nullptr : &_edge_VEC[p];
+}
+
+const MPG_Edge* MPG_EdgeGraph::findEdge(int a, int b) const {
+    const int p = findPosition(a, b);
+    return p < 0 ? nullptr : &_edge_VEC[p];
+}
+
+void MPG_EdgeGraph::freeze() {
+    if (_frozen) return;
+    int number = 0;
+    for (int first : _firstEdge_VEC)
+        for (int p = first; p >= 0; p = _edge_VEC[p]._next) _edge_VEC[p]._index = number++;
+    _frozen = true;
+}
+
+MPG_Edge* MPG_EdgeGraph::getFirstEdge(int v) {
+    if (v < 0 || v >= getNumberOfVertices() || _firstEdge_VEC[v] < 0) return nullptr;
+    return &_edge_VEC[_firstEdge_VEC[v]];
+}
+
+const MPG_Edge* MPG_EdgeGraph::getFirstEdge(int v) const {
+    return const_cast<MPG_EdgeGraph*>(this)->getFirstEdge(v);
+}
+
+MPG_Edge* MPG_EdgeGraph::getNextEdge(const MPG_Edge* edge) {
+    if (edge == nullptr || edge->_next < 0) return nullptr;
+    return &_edge_VEC[edge->_next];
+}
+
+const MPG_Edge* MPG_EdgeGraph::getNextEdge(const MPG_Edge* edge) const {
+    return const_cast<MPG_EdgeGraph*>(this)->getNextEdge(edge);
+}
+
+void MPG_EdgeGraph::setEdgeFaces(std::vector<int> start, std::vector<int> faces) {
+    _edgeFaceStart_VEC = std::move(start);
+    _edgeFace_VEC = std::move(faces);
+}
+
+int MPG_EdgeGraph::getOtherFace(int e, int f) const {
+    const int n = getNumberOfEdgeFaces(e);
+    if (n < 2) return -1;
+    const int* faces = _edgeFace_VEC.data() + _edgeFaceStart_VEC[e];
+    if (std::find(faces, faces + n, f) == faces + n) return -1;
+    return faces[0] == f ? faces[1] : faces[0];
+}
+
+const MPG_Edge* MPG_EdgeGraph::getReverseEdge(const MPG_Edge* edge) const {
+    if (edge == nullptr) return nullptr;
+    if (!_directed) return edge;
+    return findEdge(edge->_secondVertex, edge->_firstVertex);
+}
+
+bool MPG_EdgeGraph::smooth(const std::vector<float>& in, std::vector<float>& out, float lambda, float mu,
+                           int steps, std::vector<unsigned char>* edgeMarks,
+                           std::vector<unsigned char>* fixedFlags) const {
+    const int nV = getNumberOfVertices();
+    if (nV == 0) return false;
+    const size_t d = in.size() / static_cast<size_t>(nV);
+    if (d == 0) return false;
+    const int nE = getNumberOfEdges();
+    if (edgeMarks != nullptr && static_cast<int>(edgeMarks->size()) < nE) edgeMarks->resize(nE, 0);
+    if (fixedFlags != nullptr && static_cast<int>(fixedFlags->size()) < nV) fixedFlags->resize(nV, 0);
+
+    // Marks are read by edge number, which is the position in the walk of the vertex lists.
+    std::vector<unsigned char> marked(nE, 0);
+    std::vector<unsigned char> onMarkedEdge(nV, 0);
+    if (edgeMarks != nullptr) {
+        int number = 0;
+        for (int first : _firstEdge_VEC)
+            for (int p = first; p >= 0; p = _edge_VEC[p]._next, ++number)
+                if ((*edgeMarks)[number] == 1) {
+                    marked[p] = 1;
+                    onMarkedEdge[_edge_VEC[p]._firstVertex] = onMarkedEdge[_edge_VEC[p]._secondVertex] = 1;
+                }
+    }
+    auto isFixed = [&](int v) { return fixedFlags != nullptr && (*fixedFlags)[v] != 0; };
+
+    if (&out != &in) out.assign(in.begin(), in.begin() + static_cast<long>(d * nV));
+    if (steps <= 0) return false;
+    steps -= steps % 2;
+
+    std::vector<float> weight(nV);
+    std::vector<float> sum(d * nV);
+    std::vector<float> diff(d);
+    float factor = lambda;
+    float otherFactor = mu;
+    for (int step = 0; step < steps; ++step) {
+        std::fill(weight.begin(), weight.end(), 0.0f);
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (int first : _firstEdge_VEC) {
+            for (int p = first; p >= 0; p = _edge_VEC[p]._next) {
+                const MPG_Edge& edge = _edge_VEC[p];
+                const size_t a = edge._firstVertex * d;
+                const size_t b = edge._secondVertex * d;
+                for (size_t j = 0; j < d; ++j) diff[j] = out[b + j] - out[a + j];
+                const bool isMarked = marked[p] != 0;
+                if (!isFixed(edge._firstVertex) && (isMarked || !onMarkedEdge[edge._firstVertex])) {
+                    weight[edge._firstVertex] += 1.0f;
+                    for (size_t j = 0; j < d; ++j) sum[a + j] += diff[j];
+                }
+                if (!isFixed(edge._secondVertex) && (isMarked || !onMarkedEdge[edge._secondVertex])) {
+                    weight[edge._secondVertex] += 1.0f;
+                    for (size_t j = 0; j < d; ++j) sum[b + j] -= diff[j];
+                }
+            }
+        }
+        for (int v = 0; v < nV; ++v)
+            if (weight[v] > 0.0f)
+                for (size_t j = 0; j < d; ++j) sum[v * d + j] /= weight[v];
+        for (size_t i = 0; i < sum.size(); ++i) out[i] += factor * sum[i];
+        std::swap(factor, otherFactor);
+    }
+    return true;
+}

@@ -1,0 +1,633 @@
+#include "MPG_Mesh.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "COM_Assert.h"
+#include "MPG_Ifs.h"
+
+MPG_Mesh::MPG_Mesh(std::vector<int>& faces)
+    : _nV(0), _faceStart_VEC{0}, _pFaces(&faces), _nEdgesIsolated(0), _nEdgesBoundary(0), _nEdgesRegular(0),
+      _nEdgesSingular(0), _nVerticesIsolated(0), _nVerticesRegular(0), _nVerticesSingular(0), _nCC(0),
+      _currentCC(0), _ccEdgeCursorPosition(0), _pCcEdgeCursor(nullptr), _valid(true) {
+    setFaces(faces);
+}
+
+MPG_Mesh::~MPG_Mesh() = default;
+
+void MPG_Mesh::releaseTopology() {
+    _pEdgeGraph.reset();
+    _nV = 0;
+    _nEdgesIsolated = _nEdgesBoundary = _nEdgesRegular = _nEdgesSingular = 0;
+    _nVerticesIsolated = _nVerticesRegular = _nVerticesSingular = 0;
+}
+
+void MPG_Mesh::clearComponents() {
+    _nCC = 0;
+    _currentCC = 0;
+    _ccEdgeCursorPosition = 0;
+    _pCcEdgeCursor = nullptr;
+    _ccVertexStart_VEC.clear();
+    _ccVertex_VEC.clear();
+    _ccFaceStart_VEC.clear();
+    _ccFace_VEC.clear();
+    _vertexLocalIndex_VEC.clear();
+    _faceLocalIndex_VEC.clear();
+}
+
+void MPG_Mesh::clear() {
+    releaseTopology();
+    _faceStart_VEC.assign(1, 0);
+    clearComponents();
+    _valid = true;
+}
+
+bool MPG_Mesh::setFaces(const std::vector<int>& faces) {
+    clear();
+    if (&faces != _pFaces) *_pFaces = faces;
+    std::vector<int>& list = *_pFaces;
+    if (list.empty()) return true;
+    if (list.back() >= 0) list.push_back(-1);
+    if (list.size() >= static_cast<size_t>(std::numeric_limits<int>::max()) || !MPG_getFaceListVertexCount(list, _nV)) {
+        _nV = 0;
+        _valid = false;
+        return false;
+    }
+    const int size = static_cast<int>(list.size());
+    _faceStart_VEC.clear();
+    for (int p = 0; p < size; ++p)
+        if (p == 0 || list[p - 1] < 0) _faceStart_VEC.push_back(p);
+    _faceStart_VEC.push_back(size);
+    buildEdges();
+    computeComponents();
+    return true;
+}
+
+int MPG_Mesh::findVertexInFace(int f, int v) const {
+    const int* corners = getFaceCorners(f);
+    const int n = getFaceSize(f);
+    for (int k = 0; k < n; ++k)
+        if (corners[k] == v) return k;
+    return -1;
+}
+
+bool MPG_Mesh::isTriangleMesh() const {
+    const int nF = getNumberOfFaces();
+    for (int f = 0; f < nF; ++f)
+        if (getFaceSize(f) != 3) return false;
+    return true;
+}
+
+int MPG_Mesh::getNumberOfVertices() {
+    if (_nV != 0 || _pFaces->empty() || !_valid) return _nV;
+    int nV = 0;
+    if (MPG_getFaceListVertexCount(*_pFaces, nV)) _nV = nV;
+    return _nV;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edges
+
+void MPG_Mesh::buildEdges() {
+    const int nV = getNumberOfVertices();
+    if (nV == 0 || _pEdgeGraph) return;
+    _pEdgeGraph.reset(new MPG_EdgeGraph(nV, false));
+    MPG_EdgeGraph& graph = *_pEdgeGraph;
+    const int nF = getNumberOfFaces();
+    for (int f = 0; f < nF; ++f) graph.addFace(getFaceSize(f), getFaceCorners(f));
+    graph.freeze();
+
+    // The edge of every corner pair (corner k with k + 1), found once and used for both passes.
+    const int nE = graph.getNumberOfEdges();
+    std::vector<int> cornerEdge(getNumberOfCorners());
+    std::vector<int> start(nE + 1, 0);
+    for (int f = 0; f < nF; ++f) {
+        const int* v = getFaceCorners(f);
+        const int n = getFaceSize(f);
+        const int c0 = getCornerIndex(f, 0);
+        for (int k = 0; k < n; ++k) {
+            const MPG_Edge* edge = graph.findEdge(v[k], v[k + 1 < n ? k + 1 : 0]);
+            cornerEdge[c0 + k] = edge == nullptr ? -1 : edge->_index;
+            if (edge != nullptr) ++start[edge->_index + 1];
+        }
+    }
+    for (int e = 0; e < nE; ++e) start[e + 1] += start[e];
+    std::vector<int> edgeFaces(start[nE]);
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (int f = 0; f < nF; ++f) {
+        const int c0 = getCornerIndex(f, 0);
+        const int n = getFaceSize(f);
+        for (int k = 0; k < n; ++k)
+            if (cornerEdge[c0 + k] >= 0) edgeFaces[next[cornerEdge[c0 + k]]++] = f;
+    }
+    graph.setEdgeFaces(std::move(start), std::move(edgeFaces));
+    countEdgesByFaces();
+    countVertexFans();
+}
+
+int MPG_Mesh::getNumberOfEdges() {
+    buildEdges();
+    return _pEdgeGraph ? _pEdgeGraph->getNumberOfEdges() : 0;
+}
+
+const MPG_Edge* MPG_Mesh::findEdge(int a, int b) const {
+    return _pEdgeGraph ? _pEdgeGraph->findEdge(a, b) : nullptr;
+}
+
+const MPG_Edge* MPG_Mesh::getFirstEdge(int v) const {
+    return _pEdgeGraph ? _pEdgeGraph->getFirstEdge(v) : nullptr;
+}
+
+const MPG_Edge* MPG_Mesh::getNextEdge(const MPG_Edge* edge) const {
+    return _pEdgeGraph ? _pEdgeGraph->getNextEdge(edge) : nullptr;
+}
+
+int MPG_Mesh::getNumberOfEdgeFaces(const MPG_Edge* edge) const {
+    return edge == nullptr ? 0 : getNumberOfEdgeFaces(edge->_index);
+}
+
+int MPG_Mesh::getNumberOfEdgeFaces(int e) const {
+    return _pEdgeGraph ? _pEdgeGraph->getNumberOfEdgeFaces(e) : 0;
+}
+
+int MPG_Mesh::getEdgeFace(const MPG_Edge* edge, int k) const {
+    return edge == nullptr ? -1 : getEdgeFace(edge->_index, k);
+}
+
+int MPG_Mesh::getEdgeFace(int e, int k) const {
+    return _pEdgeGraph ? _pEdgeGraph->getEdgeFace(e, k) : -1;
+}
+
+bool MPG_Mesh::isRegularEdge(const MPG_Edge* edge) const {
+    return edge != nullptr && isRegularEdge(edge->_index);
+}
+
+bool MPG_Mesh::isRegularEdge(int e) const { return _pEdgeGraph && _pEdgeGraph->isRegularEdge(e); }
+
+int MPG_Mesh::getOtherFace(const MPG_Edge* edge, int f) const {
+    return edge == nullptr ? -1 : getOtherFace(edge->_index, f);
+}
+
+int MPG_Mesh::getOtherFace(int e, int f) const { return _pEdgeGraph ? _pEdgeGraph->getOtherFace(e, f) : -1; }
+
+bool MPG_Mesh::locateEdgeInFace(const MPG_Edge* edge, int f, int& k0, int& k1) const {
+    k0 = k1 = -1;
+    if (!_pEdgeGraph || edge == nullptr || f < 0 || f >= getNumberOfFaces()) return false;
+    const int a = edge->_firstVertex;
+    const int b = edge->_secondVertex;
+    const int* v = getFaceCorners(f);
+    const int n = getFaceSize(f);
+    for (int k = 0; k < n; ++k) {
+        const int kNext = k + 1 < n ? k + 1 : 0;
+        if (v[k] == a && v[kNext] == b) {
+            k0 = k;
+            k1 = kNext;
+            return true;
+        }
+        if (v[kNext] == a && v[k] == b) {
+            k0 = kNext;
+            k1 = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MPG_Mesh::smooth(const std::vector<float>& in, std::vector<float>& out, float lambda, float mu, int steps,
+                      std::vector<unsigned char>* edgeMarks, std::vector<unsigned char>* fixedFlags) const {
+    return _pEdgeGraph && _pEdgeGraph->smooth(in, out, lambda, mu, steps, edgeMarks, fixedFlags);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counts and tests
+
+void MPG_Mesh::countEdgesByFaces() {
+    buildEdges();
+    _nEdgesIsolated = _nEdgesBoundary = _nEdgesRegular = _nEdgesSingular = 0;
+    if (!_pEdgeGraph) return;
+    const MPG_EdgeGraph& graph = *_pEdgeGraph;
+    const int nV = graph.getNumberOfVertices();
+    for (int v = 0; v < nV; ++v) {
+        for (const MPG_Edge* edge = graph.getFirstEdge(v); edge != nullptr; edge = graph.getNextEdge(edge)) {
+            const int n = graph.getNumberOfEdgeFaces(edge->_index);
+            if (n == 0)
+                ++_nEdgesIsolated;
+            else if (n == 1)
+                ++_nEdgesBoundary;
+            else if (n == 2)
+                ++_nEdgesRegular;
+            else
+                ++_nEdgesSingular;
+        }
+    }
+    _pEdgeGraph->freeze();
+}
+
+std::unique_ptr<MPG_UnionFind> MPG_Mesh::buildCornerFans(MPG_FanMode mode, std::vector<unsigned char>* edgeMarks) {
+    std::unique_ptr<MPG_UnionFind> fans(new MPG_UnionFind(getNumberOfCorners(), nullptr));
+    if (mode != e_FanOriented && mode != e_FanUnoriented && mode != e_FanUnmarked) return fans;
+    if (mode == e_FanUnmarked && edgeMarks == nullptr) return fans;
+    if (!_pEdgeGraph) return fans;
+    const MPG_EdgeGraph& graph = *_pEdgeGraph;
+    const int nE = graph.getNumberOfEdges();
+    if (edgeMarks != nullptr && static_cast<int>(edgeMarks->size()) < nE) edgeMarks->resize(nE, 0);
+
+    const int nV = graph.getNumberOfVertices();
+    for (int v = 0; v < nV; ++v) {
+        for (const MPG_Edge* edge = graph.getFirstEdge(v); edge != nullptr; edge = graph.getNextEdge(edge)) {
+            const int e = edge->_index;
+            const int nFaces = graph.getNumberOfEdgeFaces(e);
+            const bool qualifies = mode == e_FanUnmarked ? (*edgeMarks)[e] == 0 : nFaces == 2;
+            if (!qualifies || nFaces < 2) continue;
+            const int f0 = graph.getEdgeFace(e, 0);
+            int a0, b0;
+            if (!locateEdgeInFace(edge, f0, a0, b0)) continue;
+            const bool forward0 = b0 == (a0 + 1) % getFaceSize(f0);
+            for (int j = 1; j < nFaces; ++j) {
+                const int f1 = graph.getEdgeFace(e, j);
+                int a1, b1;
+                if (f1 == f0 || !locateEdgeInFace(edge, f1, a1, b1)) continue;
+                if (mode == e_FanOriented && forward0 == (b1 == (a1 + 1) % getFaceSize(f1))) continue;
+                fans->unite(getCornerIndex(f0, a0), getCornerIndex(f1, a1));
+                fans->unite(getCornerIndex(f0, b0), getCornerIndex(f1, b1));
+            }
+        }
+    }
+    return fans;
+}
+
+void MPG_Mesh::countFansPerVertex(MPG_UnionFind& fans, std::vector<int>& fanCount) const {
+    fanCount.assign(_nV, 0);
+    const int nF = getNumberOfFaces();
+    for (int f = 0; f < nF; ++f) {
+        const int* v = getFaceCorners(f);
+        const int n = getFaceSize(f);
+        const int c0 = getCornerIndex(f, 0);
+        for (int k = 0; k < n; ++k)
+            if (fans.getSize(c0 + k) > 0) ++fanCount[v[k]];
+    }
+}
+
+void MPG_Mesh::countVertexFans() {
+    std::unique_ptr<MPG_UnionFind> fans = buildCornerFans(e_FanOriented, nullptr);
+    std::vector<int> fanCount;
+    countFansPerVertex(*fans, fanCount);
+    _nVerticesIsolated = _nVerticesRegular = _nVerticesSingular = 0;
+    for (int count : fanCount) {
+        if (count == 0)
+            ++_nVerticesIsolated;
+        else if (count == 1)
+            ++_nVerticesRegular;
+        else
+            ++_nVerticesSingular;
+    }
+}
+
+bool MPG_Mesh::isManifold() {
+    if (!_valid) return false;
+    const int nE = getNumberOfEdges();
+    return nE == _nEdgesBoundary + _nEdgesRegular && getNumberOfVertices() == _nVerticesRegular;
+}
+
+int MPG_Mesh::markFacesWithRepeatedVertex(std::vector<unsigned char>& faceMarks) {
+    buildEdges();
+    const int nF = std::min(static_cast<int>(faceMarks.size()), getNumberOfFaces());
+    if (nF <= 0) return 0;
+    std::vector<unsigned char> seen(getNumberOfVertices(), 0);
+    int count = 0;
+    for (int f = 0; f < nF; ++f) {
+        if (faceMarks[f] != 0) continue;
+        const int* v = getFaceCorners(f);
+        const int n = getFaceSize(f);
+        for (int k = 0; k < n; ++k) {
+            if (seen[v[k]]) {
+                faceMarks[f] = 1;
+                ++count;
+                break;
+            }
+            seen[v[k]] = 1;
+        }
+        for (int k = 0; k < n; ++k) seen[v[k]] = 0;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+void MPG_Mesh::computeComponents() {
+    if (_nCC != 0) return;
+    const int nV = getNumberOfVertices();
+    const int nF = getNumberOfFaces();
+    if (nV == 0) return;
+    MPG_UnionFind sets(nV, nullptr);
+    for (int f = 0; f < nF; ++f) {
+        const int* v = getFaceCorners(f);
+        const int n = getFaceSize(f);
+        for (int k = 0; k + 1 < n; ++k) sets.unite(v[k], v[k + 1]);
+    }
+    _nCC = sets.getNumberOfSets();
+
+    // Components numbered in the order of their first face, then the vertices in no face.
+    std::vector<int> ccOfRoot(nV, -1);
+    std::vector<int> vertexCount(_nCC, 0);
+    std::vector<int> faceCount(_nCC, 0);
+    int next = 0;
+    for (int f = 0; f < nF; ++f) {
+        if (getFaceSize(f) == 0) continue;
+        const int root = sets.find(getCornerVertex(f, 0));
+        if (ccOfRoot[root] < 0) {
+            ccOfRoot[root] = next;
+            vertexCount[next++] = sets.getSize(root);
+        }
+        ++faceCount[ccOfRoot[root]];
+    }
+    for (int v = 0; v < nV; ++v) {
+        const int root = sets.find(v);
+        if (ccOfRoot[root] < 0) {
+            ccOfRoot[root] = next;
+            vertexCount[next++] = 1;
+        }
+    }
+
+    _ccVertexStart_VEC.assign(_nCC + 1, 0);
+    _ccFaceStart_VEC.assign(_nCC + 1, 0);
+    for (int cc = 0; cc < _nCC; ++cc) {
+        _ccVertexStart_VEC[cc + 1] = _ccVertexStart_VEC[cc] + vertexCount[cc];
+        _ccFaceStart_VEC[cc + 1] = _ccFaceStart_VEC[cc] + faceCount[cc];
+    }
+    _ccVertex_VEC.resize(nV);
+    _vertexLocalIndex_VEC.resize(nV);
+    std::vector<int> slot(_ccVertexStart_VEC.begin(), _ccVertexStart_VEC.end() - 1);
+    for (int v = 0; v < nV; ++v) {
+        const int cc = ccOfRoot[sets.find(v)];
+        _vertexLocalIndex_VEC[v] = slot[cc] - _ccVertexStart_VEC[cc];
+        _ccVertex_VEC[slot[cc]++] = v;
+    }
+    _ccFace_VEC.resize(_ccFaceStart_VEC[_nCC]);
+    _faceLocalIndex_VEC.assign(nF, -1);
+    slot.assign(_ccFaceStart_VEC.begin(), _ccFaceStart_VEC.end() - 1);
+    for (int f = 0; f < nF; ++f) {
+        if (getFaceSize(f) == 0) continue;
+        const int cc = ccOfRoot[sets.find(getCornerVertex(f, 0))];
+        _faceLocalIndex_VEC[f] = slot[cc] - _ccFaceStart_VEC[cc];
+        _ccFace_VEC[slot[cc]++] = f;
+    }
+}
+
+int MPG_Mesh::getNumberOfComponents() {
+    computeComponents();
+    return _nCC;
+}
+
+int MPG_Mesh::getNumberOfComponentVertices(int cc) const {
+    if (cc < 0 || cc >= _nCC) return 0;
+    return _ccVertexStart_VEC[cc + 1] - _ccVertexStart_VEC[cc];
+}
+
+int MPG_Mesh::getNumberOfComponentFaces(int cc) const {
+    if (cc < 0 || cc >= _nCC) return 0;
+    return _ccFaceStart_VEC[cc + 1] - _ccFaceStart_VEC[cc];
+}
+
+int MPG_Mesh::getComponentVertex(int cc, int k) const {
+    if (k < 0 || k >= getNumberOfComponentVertices(cc)) return -1;
+    return _ccVertex_VEC[_ccVertexStart_VEC[cc] + k];
+}
+
+int MPG_Mesh::getComponentFace(int cc, int k) const {
+    if (k < 0 || k >= getNumberOfComponentFaces(cc)) return -1;
+    return _ccFace_VEC[_ccFaceStart_VEC[cc] + k];
+}
+
+int MPG_Mesh::getVertexLocalIndex(int v) const {
+    if (v < 0 || v >= static_cast<int>(_vertexLocalIndex_VEC.size())) return -1;
+    return _vertexLocalIndex_VEC[v];
+}
+
+int MPG_Mesh::getFaceLocalIndex(int f) const {
+    if (f < 0 || f >= static_cast<int>(_faceLocalIndex_VEC.size())) return -1;
+    return _faceLocalIndex_VEC[f];
+}
+
+const MPG_Edge* MPG_Mesh::getFirstComponentEdge() {
+    _ccEdgeCursorPosition = -1;
+    _pCcEdgeCursor = nullptr;
+    const int n = getNumberOfComponentVertices();
+    for (int k = 0; k < n; ++k) {
+        const MPG_Edge* edge = getFirstEdge(getComponentVertex(k));
+        if (edge != nullptr) {
+            _ccEdgeCursorPosition = k;
+            _pCcEdgeCursor = edge;
+            break;
+        }
+    }
+    return _pCcEdgeCursor;
+}
+
+const MPG_Edge* MPG_Mesh::getNextComponentEdge() {
+    if (_pCcEdgeCursor == nullptr) return getFirstComponentEdge();
+    _pCcEdgeCursor = getNextEdge(_pCcEdgeCursor);
+    if (_pCcEdgeCursor != nullptr) return _pCcEdgeCursor;
+    const int n = getNumberOfComponentVertices();
+    for (int k = _ccEdgeCursorPosition + 1; k < n; ++k) {
+        const MPG_Edge* edge = getFirstEdge(getComponentVertex(k));
+        if (edge != nullptr) {
+            _ccEdgeCursorPosition = k;
+            _pCcEdgeCursor = edge;
+            return edge;
+        }
+    }
+    _ccEdgeCursorPosition = -1;
+    return nullptr;
+}
+
+int MPG_Mesh::getNumberOfComponentEdges() {
+    int count = 0;
+    for (const MPG_Edge* edge = getFirstComponentEdge(); edge != nullptr; edge = getNextComponentEdge()) ++count;
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Level and clustering operations
+
+bool MPG_Mesh::getMappedPolygon(int f, std::vector<int>& polygon, const std::vector<int>& vertexMap) const {
+    polygon.clear();
+    const int* v = getFaceCorners(f);
+    const int n = getFaceSize(f);
+    for (int k = 0; k < n; ++k) {
+        if (v[k] >= static_cast<int>(vertexMap.size())) {
+            polygon.clear();
+            return false;
+        }
+        const int mapped = vertexMap[v[k]];
+        if (polygon.empty() || polygon.back() != mapped) polygon.push_back(mapped);
+    }
+    if (polygon.size() >= 2 && polygon.back() == polygon.front()) polygon.pop_back();
+    if (polygon.size() < 3) polygon.clear();
+    return !polygon.empty();
+}
+
+bool MPG_Mesh::isVertexMapValid(const std::vector<int>& vertexMap) const {
+    const int size = static_cast<int>(vertexMap.size());
+    const int nF = getNumberOfFaces();
+    for (int f = 0; f < nF; ++f) {
+        const int* v = getFaceCorners(f);
+        const int n = getFaceSize(f);
+        for (int k = 0; k < n; ++k)
+            if (v[k] < 0 || v[k] >= size) return false;
+    }
+    return true;
+}
+
+bool MPG_Mesh::isFaceCollapsed(int f, const std::vector<int>& vertexMap) const {
+    const int* v = getFaceCorners(f);
+    const int n = getFaceSize(f);
+    if (n == 0) return true;
+    auto mapped = [&](int k) {
+        COM_ASSERT(v[k] < static_cast<int>(vertexMap.size()), "vertex map too short for the face list");
+        return vertexMap[v[k]];
+    };
+    int runs = 1;
+    for (int k = 1; k < n; ++k)
+        if (mapped(k) != mapped(k - 1)) ++runs;
+    if (n > 1 && mapped(n - 1) == mapped(0)) --runs;
+    return runs < 3;
+}
+
+bool MPG_Mesh::permuteFaces(const std::vector<int>& order) {
+    const int nF = getNumberOfFaces();
+    if (static_cast<int>(order.size()) != nF || !isPermutation(order)) return false;
+    std::vector<int> faces;
+    faces.reserve(_pFaces->size());
+    for (int f : order) {
+        const int* v = getFaceCorners(f);
+        faces.insert(faces.end(), v, v + getFaceSize(f));
+        faces.push_back(-1);
+    }
+    setFaces(faces);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vertex split
+
+bool MPG_Mesh::splitVertices(MPG_FanMode mode, std::vector<unsigned char>* edgeMarks, std::vector<int>& newToOld,
+                             bool* pSplit) {
+    if (pSplit != nullptr) *pSplit = false;
+    const int nV = getNumberOfVertices();
+    buildEdges(); // fans are joined across edges
+    std::unique_ptr<MPG_UnionFind> fans = buildCornerFans(mode, edgeMarks);
+    const int c = fans->getNumberOfSets();
+
+    // Nothing to do only when every vertex has exactly one fan: equal counts alone can hide
+    // vertices in no face behind as many extra fans.
+    std::vector<int> fanCount;
+    countFansPerVertex(*fans, fanCount);
+    if (std::all_of(fanCount.begin(), fanCount.end(), [](int n) { return n == 1; })) return true;
+
+    releaseTopology();
+    newToOld.assign(c, -1);
+    const int nCorners = getNumberOfCorners();
+    std::vector<int> fanNumber(nCorners, -1); // by root corner
+    std::vector<unsigned char> taken(std::max(c, nV), 0);
+    const int nF = getNumberOfFaces();
+
+    // Each old vertex keeps its number for its first fan in corner order, when below c.
+    for (int f = 0; f < nF; ++f) {
+        const int* v = getFaceCorners(f);
+        const int n = getFaceSize(f);
+        const int c0 = getCornerIndex(f, 0);
+        for (int k = 0; k < n; ++k) {
+            if (taken[v[k]] || v[k] >= c) continue;
+            fanNumber[fans->find(c0 + k)] = v[k];
+            newToOld[v[k]] = v[k];
+            taken[v[k]] = 1;
+        }
+    }
+    // The other fans take the free numbers in the order of their root corners.
+    int free = 0;
+    while (free < c && taken[free]) ++free;
+    for (int f = 0; f < nF; ++f) {
+        const int* v = getFaceCorners(f);
+        const int n = getFaceSize(f);
+        const int c0 = getCornerIndex(f, 0);
+        for (int k = 0; k < n; ++k) {
+            if (fans->getSize(c0 + k) == 0 || fanNumber[c0 + k] >= 0 || free >= c) continue;
+            fanNumber[c0 + k] = free;
+            newToOld[free] = v[k];
+            taken[free] = 1;
+            while (free < c && taken[free]) ++free;
+        }
+    }
+    for (int f = 0; f < nF; ++f) {
+        const int n = getFaceSize(f);
+        const int c0 = getCornerIndex(f, 0);
+        for (int k = 0; k < n; ++k) setCornerVertex(f, k, fanNumber[fans->find(c0 + k)]);
+    }
+    _nV = c;
+    buildEdges();
+    if (pSplit != nullptr) *pSplit = true;
+    return true;
+}
+
+bool MPG_Mesh::cutToManifold(std::vector<int>& newToOld, bool* pSplit) {
+    return splitVertices(e_FanOriented, nullptr, newToOld, pSplit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kinds
+
+MPG_IfsMesh::MPG_IfsMesh(MPG_Ifs& ifs) : MPG_Mesh(ifs.getCoordIndex()), _pIfs(&ifs) {}
+
+void MPG_IfsMesh::rebuild() {
+    setFaces(_pIfs->getCoordIndex());
+    getNumberOfEdges();
+}
+
+MPG_LevelMesh::MPG_LevelMesh(std::vector<int>& faces) : MPG_Mesh(faces) {}
+
+MPG_LevelMesh::MPG_LevelMesh(const std::vector<int>& fineFaces, const std::vector<int>& vertexMap,
+                             std::vector<int>& coarseFaces)
+    : MPG_Mesh(coarseFaces) {
+    clear();
+    coarseFaces.clear();
+
+    // Only faces closed by a negative entry count; every corner must map to a vertex.
+    size_t end = fineFaces.size();
+    while (end > 0 && fineFaces[end - 1] >= 0) --end;
+    for (size_t p = 0; p < end; ++p) {
+        const int v = fineFaces[p];
+        if (v >= 0 && (static_cast<size_t>(v) >= vertexMap.size() || vertexMap[v] < 0)) {
+            _valid = false;
+            return;
+        }
+    }
+    std::vector<int> polygon;
+    for (size_t p = 0; p < end; ++p) {
+        const int v = fineFaces[p];
+        if (v >= 0) {
+            const int mapped = vertexMap[v];
+            if (polygon.empty() || polygon.back() != mapped) polygon.push_back(mapped);
+            continue;
+        }
+        while (polygon.size() >= 2 && polygon.back() == polygon.front()) polygon.pop_back();
+        if (polygon.size() > 2) {
+            coarseFaces.insert(coarseFaces.end(), polygon.begin(), polygon.end());
+            coarseFaces.push_back(-1);
+        }
+        polygon.clear();
+    }
+    setFaces(coarseFaces);
+}
+
+int MPG_LevelMesh::splitFaces(const std::vector<int>& vertexMap, std::vector<int>& kept,
+                              std::vector<int>& collapsed) const {
+    kept.clear();
+    collapsed.clear();
+    if (!isVertexMapValid(vertexMap)) return 0;
+    const int nF = getNumberOfFaces();
+    for (int f = 0; f < nF; ++f) (isFaceCollapsed(f, vertexMap) ? collapsed : kept).push_back(f);
+    return nF;
+}

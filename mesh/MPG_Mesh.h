@@ -1,0 +1,187 @@
+#ifndef MPG_MESH_H
+#define MPG_MESH_H
+
+#include <memory>
+#include <vector>
+
+#include "MPG_EdgeGraph.h"
+#include "MPG_UnionFind.h"
+
+class MPG_Ifs;
+
+// How corners are joined into fans: across two-face edges whose faces run them in opposite
+// directions, across any two-face edge, or across every edge whose mark byte is 0.
+enum MPG_FanMode { e_FanOriented = 0, e_FanUnoriented = 1, e_FanUnmarked = 2 };
+
+// Topology of a polygon mesh given as one face list (vertex numbers, each face closed by a
+// negative entry). The list is not owned: the mesh reads it, closes it with -1 when needed and
+// rewrites it in place only through setFaces, permuteFaces and splitVertices.
+//
+// Corners are numbered globally face after face: corner k of face f is faceStart[f] + k - f.
+// An empty face (a separator right after another) has no corner, no edge, no fan and belongs
+// to no component.
+class MPG_Mesh {
+public:
+    explicit MPG_Mesh(std::vector<int>& faces);
+    ~MPG_Mesh();
+    MPG_Mesh(const MPG_Mesh&) = delete;
+    MPG_Mesh& operator=(const MPG_Mesh&) = delete;
+
+    // Rebuilds everything from a face list, copied into the mesh's own list first unless it is
+    // that list. False, with no faces and no topology, when the list names a vertex number
+    // beyond the vertex limit (MPG_getFaceListVertexCount); the list itself is kept.
+    bool setFaces(const std::vector<int>& faces);
+    // False after a face list was refused.
+    bool isValid() const { return _valid; }
+    void clear();
+    void releaseTopology();
+    void clearComponents();
+
+    // Faces and corners: no range checks, callers pass valid numbers.
+    std::vector<int>* getFaces() { return _pFaces; }
+    int getNumberOfFaces() const { return static_cast<int>(_faceStart_VEC.size()) - 1; }
+    int getFaceSize(int f) const { return _faceStart_VEC[f + 1] - _faceStart_VEC[f] - 1; }
+    const int* getFaceCorners(int f) const { return _pFaces->data() + _faceStart_VEC[f]; }
+    const int* getFaceVertices(int f) const { return getFaceCorners(f); }
+    int getCornerVertex(int f, int k) const { return (*_pFaces)[_faceStart_VEC[f] + k]; }
+    void setCornerVertex(int f, int k, int v) { (*_pFaces)[_faceStart_VEC[f] + k] = v; }
+    int getCornerIndex(int f, int k) const { return _faceStart_VEC[f] + k - f; }
+    int getNumberOfCorners() const { return _faceStart_VEC.back() - getNumberOfFaces(); }
+    int findVertexInFace(int f, int v) const;
+    bool isTriangleMesh() const;
+    // The stored count; recomputed from the list when 0 (after releaseTopology).
+    int getNumberOfVertices();
+
+    // Edges; without an edge graph every query answers null, 0, -1 or false.
+    int getNumberOfEdges();
+    bool hasEdgeGraph() const { return _pEdgeGraph != nullptr; }
+    MPG_EdgeGraph* getEdgeGraph() { return _pEdgeGraph.get(); }
+    const MPG_Edge* findEdge(int a, int b) const;
+    const MPG_Edge* getFirstEdge(int v) const;
+    const MPG_Edge* getNextEdge(const MPG_Edge* edge) const;
+    int getEdgeVertex(const MPG_Edge* edge, int k) const { return edge->getVertex(k); }
+    int getNumberOfEdgeFaces(const MPG_Edge* edge) const;
+    int getNumberOfEdgeFaces(int e) const;
+    int getEdgeFace(const MPG_Edge* edge, int k) const;
+    int getEdgeFace(int e, int k) const;
+    bool isRegularEdge(const MPG_Edge* edge) const;
+    bool isRegularEdge(int e) const;
+    int getOtherFace(const MPG_Edge* edge, int f) const;
+    int getOtherFace(int e, int f) const;
+    // k0 names the corner of the edge's first endpoint, k1 that of its second; -1 and false
+    // when the edge is null, f is out of range or the face does not run the edge.
+    bool locateEdgeInFace(const MPG_Edge* edge, int f, int& k0, int& k1) const;
+    bool smooth(const std::vector<float>& in, std::vector<float>& out, float lambda, float mu, int steps,
+                std::vector<unsigned char>* edgeMarks, std::vector<unsigned char>* fixedFlags) const;
+
+    // Counts and tests.
+    void countEdgesByFaces();
+    void countVertexFans();
+    // A union-find over the global corner numbers with one class per fan.
+    std::unique_ptr<MPG_UnionFind> buildCornerFans(MPG_FanMode mode, std::vector<unsigned char>* edgeMarks);
+    int getNumberOfIsolatedEdges() const { return _nEdgesIsolated; }
+    int getNumberOfBoundaryEdges() const { return _nEdgesBoundary; }
+    int getNumberOfRegularEdges() const { return _nEdgesRegular; }
+    int getNumberOfSingularEdges() const { return _nEdgesSingular; }
+    int getNumberOfIsolatedVertices() const { return _nVerticesIsolated; }
+    int getNumberOfRegularVertices() const { return _nVerticesRegular; }
+    int getNumberOfSingularVertices() const { return _nVerticesSingular; }
+    // Every edge has one or two faces and every vertex exactly one oriented fan; false for a
+    // refused face list.
+    bool isManifold();
+    // Marks (1) and counts the faces, among the first min(marks size, nF) unmarked ones, that
+    // hold some vertex twice.
+    int markFacesWithRepeatedVertex(std::vector<unsigned char>& faceMarks);
+
+    // Components: vertices in no face are components of their own; empty faces belong to none.
+    int getNumberOfComponents();
+    int getNumberOfComponentVertices(int cc) const;
+    int getNumberOfComponentVertices() const { return getNumberOfComponentVertices(_currentCC); }
+    int getNumberOfComponentFaces(int cc) const;
+    int getNumberOfComponentFaces() const { return getNumberOfComponentFaces(_currentCC); }
+    int getComponentVertex(int cc, int k) const;
+    int getComponentVertex(int k) const { return getComponentVertex(_currentCC, k); }
+    int getComponentFace(int cc, int k) const;
+    int getComponentFace(int k) const { return getComponentFace(_currentCC, k); }
+    int getVertexLocalIndex(int v) const;
+    // -1 for an empty face or f out of range.
+    int getFaceLocalIndex(int f) const;
+    int getCurrentComponent() const { return _currentCC; }
+    void firstComponent() { _currentCC = 0; }
+    bool isComponentEnd() const { return _currentCC == _nCC; }
+    void nextComponent() { if (_currentCC != _nCC) ++_currentCC; }
+    const MPG_Edge* getFirstComponentEdge();
+    const MPG_Edge* getNextComponentEdge();
+    int getNumberOfComponentEdges();
+
+    // Level and clustering operations. A vertex map is indexed by vertex number.
+    bool getMappedPolygon(int f, std::vector<int>& polygon, const std::vector<int>& vertexMap) const;
+    bool isVertexMapValid(const std::vector<int>& vertexMap) const;
+    bool isFaceCollapsed(int f, const std::vector<int>& vertexMap) const;
+    // Faces in the given order, every topology rebuilt; false with nothing changed unless order
+    // is a permutation of the nF faces.
+    bool permuteFaces(const std::vector<int>& order);
+
+    // Splits every vertex with more than one fan into one vertex per fan, and drops the
+    // vertices in no face; newToOld receives each new vertex's old number. Nothing changes (map
+    // untouched, *pSplit false) when every vertex already has exactly one fan.
+    bool splitVertices(MPG_FanMode mode, std::vector<unsigned char>* edgeMarks, std::vector<int>& newToOld,
+                       bool* pSplit = nullptr);
+    bool cutToManifold(std::vector<int>& newToOld, bool* pSplit = nullptr);
+
+protected:
+    void buildEdges();
+    void computeComponents();
+    // Number of oriented fans of every vertex, from a corner union-find.
+    void countFansPerVertex(MPG_UnionFind& fans, std::vector<int>& fanCount) const;
+
+    int _nV;
+    std::vector<int> _faceStart_VEC;
+    std::vector<int>* _pFaces;
+    std::unique_ptr<MPG_EdgeGraph> _pEdgeGraph;
+    int _nEdgesIsolated;
+    int _nEdgesBoundary;
+    int _nEdgesRegular;
+    int _nEdgesSingular;
+    int _nVerticesIsolated;
+    int _nVerticesRegular;
+    int _nVerticesSingular;
+    int _nCC;
+    int _currentCC;
+    std::vector<int> _ccVertexStart_VEC;
+    std::vector<int> _ccVertex_VEC;
+    std::vector<int> _ccFaceStart_VEC;
+    std::vector<int> _ccFace_VEC;
+    int _ccEdgeCursorPosition;
+    const MPG_Edge* _pCcEdgeCursor;
+    std::vector<int> _vertexLocalIndex_VEC;
+    std::vector<int> _faceLocalIndex_VEC;
+    bool _valid;
+};
+
+// The topology of a face set's coordIndex.
+class MPG_IfsMesh : public MPG_Mesh {
+public:
+    explicit MPG_IfsMesh(MPG_Ifs& ifs);
+    MPG_Ifs* getIfs() { return _pIfs; }
+    // Topology rebuilt from the face set's coordIndex, edge graph included.
+    void rebuild();
+
+private:
+    MPG_Ifs* _pIfs;
+};
+
+// The topology of one level of detail, or the coarse mesh of a vertex clustering.
+class MPG_LevelMesh : public MPG_Mesh {
+public:
+    explicit MPG_LevelMesh(std::vector<int>& faces);
+    // The fine faces mapped through vertexMap into coarseFaces (emptied first); faces that
+    // collapse to fewer than three vertices are dropped. When the map does not give every fine
+    // corner a vertex >= 0, coarseFaces stays empty and the mesh is not valid.
+    MPG_LevelMesh(const std::vector<int>& fineFaces, const std::vector<int>& vertexMap,
+                  std::vector<int>& coarseFaces);
+    // Face numbers into kept and collapsed, ascending; nF, or 0 when the map is not valid.
+    int splitFaces(const std::vector<int>& vertexMap, std::vector<int>& kept, std::vector<int>& collapsed) const;
+};
+
+#endif
