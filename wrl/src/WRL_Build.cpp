@@ -1,0 +1,309 @@
+// Turns finished constructs of the syntax tree into scene objects: nodes with their field
+// values, Script nodes, interface entries and EXTERNPROTO types. Every syntax-tree object
+// consumed goes back to its pool; the head of a list handed over by a grammar action is
+// left to that action.
+#include "wrl_ast.h"
+#include "WRL_Reader.h"
+#include "WRL_ReaderState.h"
+
+#include "COM_Assert.h"
+#include "WRL_Catalogue.h"
+#include "WRL_DataValue.h"
+#include "WRL_Graph.h"
+#include "WRL_Node.h"
+#include "WRL_NodeDefinition.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void refuse(const char* what, const char* name)
+{
+    std::string message = std::string(what) + name;
+    WRL_refuseInput(message.c_str());
+}
+
+// Builds the field and events of one interface entry and records them for the reset.
+void declareEntry(const char* kindWord, const char* dataValueType, const char* parameterName,
+                  bool& isEmpty, WRL_AstInterfaceKind& kind, WRL_Field*& pField, WRL_Event*& pEventIn,
+                  WRL_Event*& pEventOut)
+{
+    if (!kindWord) {
+        COM_ASSERT(dataValueType==NULL && parameterName==NULL, nullptr);
+        isEmpty = true;
+        return;
+    }
+    if (strcmp(kindWord, "eventIn") == 0)
+        kind = e_eventIn;
+    else if (strcmp(kindWord, "eventOut") == 0)
+        kind = e_eventOut;
+    else if (strcmp(kindWord, "field") == 0)
+        kind = e_field;
+    else if (strcmp(kindWord, "exposedField") == 0)
+        kind = e_exposedField;
+    else
+        COM_ASSERT(false, nullptr);
+    WRL_DataValueType type = WRL_DataValue::typeFromName(dataValueType);
+    WRL_ReaderArena& arena = WRL_readerArena;
+    switch (kind) {
+    case e_field:
+        pField = new WRL_Field(parameterName, false, type);
+        arena.field_VOP.push_back(pField);
+        break;
+    case e_exposedField: {
+        pField = new WRL_Field(parameterName, true, type);
+        arena.field_VOP.push_back(pField);
+        std::string setName = std::string("set_") + parameterName;
+        std::string changedName = std::string(parameterName) + "_changed";
+        pEventIn = new WRL_Event(setName.c_str(), true, 0, type);
+        pEventOut = new WRL_Event(changedName.c_str(), true, 1, type);
+        arena.event_VOP.push_back(pEventIn);
+        arena.event_VOP.push_back(pEventOut);
+        break;
+    }
+    case e_eventIn:
+        pEventIn = new WRL_Event(parameterName, false, 0, type);
+        arena.event_VOP.push_back(pEventIn);
+        break;
+    case e_eventOut:
+        pEventOut = new WRL_Event(parameterName, false, 1, type);
+        arena.event_VOP.push_back(pEventOut);
+        break;
+    case e_noKind: break;
+    }
+}
+
+// Adds one entry's objects to a type in the order field, eventIn, eventOut.
+template <class Decl>
+void addEntry(const Decl* pA, WRL_NodeDefinition* pType)
+{
+    switch (pA->_kind) {
+    case e_field: pType->addField(pA->_pField); break;
+    case e_exposedField:
+        pType->addField(pA->_pField);
+        pType->addEventIn(pA->_pEventIn);
+        pType->addEventOut(pA->_pEventOut);
+        break;
+    case e_eventIn: pType->addEventIn(pA->_pEventIn); break;
+    case e_eventOut: pType->addEventOut(pA->_pEventOut); break;
+    default: COM_ASSERT(false, nullptr);
+    }
+}
+
+// The items after the head of a body whose node could not be made.
+void releaseItemsAfter(WRL_AstNodeGut* pHead)
+{
+    WRL_releaseValueList(pHead->getValueList());
+    pHead->setChild(nullptr);
+    WRL_releaseNodeGuts(pHead->getNextGut());
+    pHead->setSibling(nullptr);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- list release
+
+void WRL_releaseValueList(WRL_AstValue* pHead)
+{
+    while (pHead) {
+        WRL_AstValue* pNext = pHead->getNextValue();
+        WRL_AstValue::release(pHead);
+        pHead = pNext;
+    }
+}
+
+void WRL_releaseNodeGuts(WRL_AstNodeGut* pHead)
+{
+    while (pHead) {
+        WRL_AstNodeGut* pNext = pHead->getNextGut();
+        WRL_releaseValueList(pHead->getValueList());
+        WRL_AstNodeGut::release(pHead);
+        pHead = pNext;
+    }
+}
+
+void WRL_releaseInterface(WRL_AstInterfaceDeclaration* pHead)
+{
+    while (pHead) {
+        WRL_AstInterfaceDeclaration* pNext = pHead->getNextDecl();
+        WRL_releaseValueList(pHead->_fv);
+        WRL_AstInterfaceDeclaration::release(pHead);
+        pHead = pNext;
+    }
+}
+
+void WRL_releaseExternInterface(WRL_AstExternInterfaceDeclaration* pHead)
+{
+    while (pHead) {
+        WRL_AstExternInterfaceDeclaration* pNext = pHead->getNextDecl();
+        WRL_AstExternInterfaceDeclaration::release(pHead);
+        pHead = pNext;
+    }
+}
+
+void WRL_releaseScriptGuts(WRL_AstScriptGut* pHead)
+{
+    while (pHead) {
+        WRL_AstScriptGut* pNext = pHead->getNextGut();
+        WRL_releaseNodeGuts(pHead->_nd);
+        WRL_releaseInterface(pHead->_if);
+        WRL_AstScriptGut::release(pHead);
+        pHead = pNext;
+    }
+}
+
+// ---------------------------------------------------------------- values
+
+bool fillDataValue(WRL_AstValue* pList, WRL_DataValue* pValue)
+{
+    pList = static_cast<WRL_AstValue*>(WRL_AstTree::reverseSiblings(pList));
+    bool isNodeList = pValue->getType() == e_MFNode;
+    int count = 0;
+    bool fits = true;
+    for (WRL_AstValue* p = pList; p && fits; p = p->getNextValue()) {
+        if (p->getType() == e_empty) continue;
+        // A NULL or a failed USE adds nothing to a node list.
+        if (isNodeList && p->getType() == e_node && !p->getNode()) continue;
+        fits = pValue->acceptsAst(p, count);
+        if (fits) pValue->setFromAst(p, count++);
+    }
+    WRL_releaseValueList(pList);
+    return fits && pValue->isFilledFromAst(count);
+}
+
+// ---------------------------------------------------------------- nodes
+
+WRL_Node* WRL_AstNodeGut::instantiate(const char* typeName, WRL_Graph* pGraph)
+{
+    WRL_Graph* pScope = nullptr;
+    WRL_NodeDefinition* pType = pGraph->findNodeDefinition(typeName, WRL_pBuiltInNodeDefinitionTable, &pScope);
+    if (!pType) {
+        refuse("unknown node type ", typeName);
+        releaseItemsAfter(this);
+        return nullptr;
+    }
+    WRL_Node* pNode = new WRL_Node(pType, nullptr, pGraph);
+    WRL_readerArena.node_VOP.push_back(pNode);
+    if (_isEmpty) return pNode;
+
+    bool built = true;
+    WRL_AstNodeGut* pA = this;
+    while (pA) {
+        COM_ASSERT(!(pA->_isEmpty), nullptr);
+        WRL_AstValue* pValues = pA->getValueList();
+        pA->setChild(nullptr);
+        int fieldPosition = built ? pType->findField(pA->getFieldIdentifier()) : -1;
+        if (!built) {
+            WRL_releaseValueList(pValues);
+        } else if (fieldPosition < 0) {
+            yyerror("unknown field, leak some memory and continue ...");
+            WRL_releaseValueList(pValues);
+        } else if (!fillDataValue(pValues, pNode->getFieldDataValueForWrite(fieldPosition))) {
+            refuse("bad value for field ", pA->getFieldIdentifier());
+            built = false;
+        }
+        WRL_AstNodeGut* pNext = pA->getNextGut();
+        if (pA != this) WRL_AstNodeGut::release(pA);
+        pA = pNext;
+    }
+    _pSibling = nullptr;
+    return built ? pNode : nullptr;
+}
+
+WRL_Node* WRL_AstScriptGut::instantiate(const char* typeName, WRL_Graph* pGraph)
+{
+    WRL_Graph* pScope = nullptr;
+    WRL_NodeDefinition* pND = pGraph->findNodeDefinition(typeName, WRL_pBuiltInNodeDefinitionTable, &pScope);
+    COM_ASSERT(pND, nullptr);
+    WRL_ScriptNode* pNode = new WRL_ScriptNode(pND, nullptr, pGraph);
+    WRL_readerArena.node_VOP.push_back(pNode);
+    // The body's declarations and field items are not applied.
+    WRL_releaseNodeGuts(_nd);
+    WRL_releaseInterface(_if);
+    _nd = nullptr;
+    _if = nullptr;
+    WRL_releaseScriptGuts(getNextGut());
+    _pSibling = nullptr;
+    return pNode;
+}
+
+// ---------------------------------------------------------------- interfaces
+
+WRL_AstScriptGut* WRL_makeScriptDeclaration(const char* kindWord, WRL_AstFieldType* pType,
+                                            WRL_AstIdentifier* pName, WRL_AstIdentifier* pIsName)
+{
+    WRL_AstInterfaceDeclaration* pDecl = WRL_AstInterfaceDeclaration::allocate(pName->getText());
+    pDecl->declare(kindWord, pType->getFieldType(), pName->getIdentifier(), nullptr);
+    WRL_AstFieldType::release(pType);
+    WRL_AstIdentifier::release(pName);
+    WRL_AstIdentifier::release(pIsName);
+    WRL_AstScriptGut* pGut = WRL_AstScriptGut::allocate(pDecl->getText());
+    pGut->setInterfaceDeclaration(pDecl);
+    return pGut;
+}
+
+void WRL_AstInterfaceDeclaration::declare(const char* kindWord, const char* dataValueType,
+                                          const char* parameterName, WRL_AstValue* pDefaultValues)
+{
+    _fv = pDefaultValues;
+    declareEntry(kindWord, dataValueType, parameterName, _isEmpty, _kind, _pField, _pEventIn, _pEventOut);
+}
+
+void WRL_AstExternInterfaceDeclaration::declare(const char* kindWord, const char* dataValueType,
+                                                const char* parameterName)
+{
+    declareEntry(kindWord, dataValueType, parameterName, _isEmpty, _kind, _pField, _pEventIn, _pEventOut);
+}
+
+WRL_NodeDefinition* WRL_AstExternInterfaceDeclaration::makeExternProto(const char* typeName, WRL_AstValue* pAstFv)
+{
+    WRL_NodeDefinition* pType = new WRL_NodeDefinition(typeName, 1, nullptr);
+    WRL_readerArena.nodeDefinition_VOP.push_back(pType);
+    COM_ASSERT(pAstFv, nullptr);
+    // Bracketed lists arrive newest first; the urls are added in file order.
+    std::vector<WRL_AstValue*> urls;
+    for (WRL_AstValue* p = pAstFv; p; p = p->getNextValue()) urls.push_back(p);
+    for (auto it = urls.rbegin(); it != urls.rend(); ++it)
+        if ((*it)->getType() != e_empty) pType->addUrl((*it)->getString());
+    for (size_t i = 1; i < urls.size(); ++i) WRL_AstValue::release(urls[i]);
+    pAstFv->setSibling(nullptr);
+
+    if (!_isEmpty) {
+        WRL_AstExternInterfaceDeclaration* pA = this;
+        while (pA) {
+            COM_ASSERT(!(pA->_isEmpty), nullptr);
+            addEntry(pA, pType);
+            WRL_AstExternInterfaceDeclaration* pNext = pA->getNextDecl();
+            if (pA != this) WRL_AstExternInterfaceDeclaration::release(pA);
+            pA = pNext;
+        }
+        _pSibling = nullptr;
+    }
+    return pType;
+}
+
+void WRL_AstInterfaceDeclaration::addToProto(WRL_NodeDefinition* pProto)
+{
+    if (_isEmpty) return;
+    WRL_AstInterfaceDeclaration* pA = this;
+    while (pA) {
+        COM_ASSERT(!(pA->_isEmpty), nullptr);
+        addEntry(pA, pProto);
+        if (pA->_kind == e_field || pA->_kind == e_exposedField) {
+            COM_ASSERT(pA->_fv, nullptr);
+            WRL_DataValue* pDefault = pA->_pField->getDefaultValue();
+            if (!fillDataValue(pA->_fv, pDefault))
+                refuse("bad value for field ", pA->_pField->getName());
+            pDefault->setReadOnly();
+            pA->_fv = nullptr;
+        } else {
+            COM_ASSERT(!pA->_fv, nullptr);
+        }
+        WRL_AstInterfaceDeclaration* pNext = pA->getNextDecl();
+        if (pA != this) WRL_AstInterfaceDeclaration::release(pA);
+        pA = pNext;
+    }
+    _pSibling = nullptr;
+}
