@@ -73,19 +73,24 @@ float clampColor(float v)
     return v > 1.0f ? 1.0f : v;
 }
 
-// Every value, a line end after each full tuple; a trailing partial tuple stays unterminated.
-template <class Filter>
-void writeValues(VrmlOut& out, const std::vector<float>& values, size_t perLine, Filter filter)
+float unchanged(float v)
 {
+    return v;
+}
+
+// A node holding one value list ("  coord Coordinate {", "   point [", the values, "    ]",
+// "  }"): a line end after each full tuple; a trailing partial tuple stays unterminated.
+void writeValueBlock(VrmlOut& out, const char* node, const char* field, const std::vector<float>& values,
+                     size_t perLine, float (*filter)(float))
+{
+    out.line(node);
+    out.line(field);
     for (size_t k = 0; k < values.size(); ++k) {
         out.value(filter(values[k]));
         if (k % perLine == perLine - 1) out.newline();
     }
-}
-
-void writeValues(VrmlOut& out, const std::vector<float>& values, size_t perLine)
-{
-    writeValues(out, values, perLine, [](float v) { return v; });
+    out.line("    ]");
+    out.line("  }");
 }
 
 // The opening line, every entry with a line end after each negative one, then "    ]".
@@ -151,37 +156,21 @@ bool MPG_Ifs::writeVrml(const char* fileName, const char* textureUrl) const
         out.line(buf);
     }
 
-    out.line("  coord Coordinate {");
-    out.line("   point [");
-    writeValues(out, _coord_VEC, 3);
-    out.line("    ]");
-    out.line("  }");
+    writeValueBlock(out, "  coord Coordinate {", "   point [", _coord_VEC, 3, unchanged);
     writeIndexBlock(out, "  coordIndex [", _coordIndex_VEC);
 
     if (!_color_VEC.empty()) {
         writeFlagLine(out, "  colorPerVertex ", _colorPerVertex);
-        out.line("  color Color {");
-        out.line("   color [");
-        writeValues(out, _color_VEC, 3, clampColor);
-        out.line("    ]");
-        out.line("  }");
+        writeValueBlock(out, "  color Color {", "   color [", _color_VEC, 3, clampColor);
         if (!_colorIndex_VEC.empty()) writeIndexBlock(out, "  colorIndex [", _colorIndex_VEC);
     }
     if (!_normal_VEC.empty()) {
         writeFlagLine(out, "  normalPerVertex ", _normalPerVertex);
-        out.line("  normal Normal {");
-        out.line("   vector [");
-        writeValues(out, _normal_VEC, 3);
-        out.line("    ]");
-        out.line("  }");
+        writeValueBlock(out, "  normal Normal {", "   vector [", _normal_VEC, 3, unchanged);
         if (!_normalIndex_VEC.empty()) writeIndexBlock(out, "  normalIndex [", _normalIndex_VEC);
     }
     if (!_texCoord_VEC.empty()) {
-        out.line("  texCoord TextureCoordinate {");
-        out.line("   point [");
-        writeValues(out, _texCoord_VEC, 2);
-        out.line("    ]");
-        out.line("  }");
+        writeValueBlock(out, "  texCoord TextureCoordinate {", "   point [", _texCoord_VEC, 2, unchanged);
         if (!_texCoordIndex_VEC.empty()) writeIndexBlock(out, "  texCoordIndex [", _texCoordIndex_VEC);
     }
 

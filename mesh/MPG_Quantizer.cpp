@@ -68,15 +68,22 @@ void MPG_UniformQuantizer::fitBoundingBox(const std::vector<float>& values)
     fitBoundingBox(static_cast<int>(values.size() / dim), values.data());
 }
 
-bool MPG_UniformQuantizer::quantize(const float* values, int* codes, int n)
+bool MPG_UniformQuantizer::paddedStep(int maxBits, float& d, float& W) const
 {
     const float S = getMaxExtent();
-    if (!(S > 0.0f)) return false;
+    if (!(S > 0.0f) || _bits <= 0 || _bits > maxBits) return false;
+    d = static_cast<float>(std::ldexp(static_cast<double>(S), -(_bits + 1)));
+    W = S + 2 * d;
+    return true;
+}
+
+bool MPG_UniformQuantizer::quantize(const float* values, int* codes, int n)
+{
+    float d = 0.0f;
+    float W = 0.0f;
     // Codes are ints: more than 31 bits cannot be represented.
-    if (_bits <= 0 || _bits > 31) return false;
+    if (!paddedStep(31, d, W)) return false;
     const int dim = getDimension();
-    const float d = static_cast<float>(std::ldexp(static_cast<double>(S), -(_bits + 1)));
-    const float W = S + 2 * d;
     const int64_t lastCode = (int64_t(1) << _bits) - 1;
 
     _meanError = 0.0f;
@@ -111,12 +118,10 @@ bool MPG_UniformQuantizer::quantize(const float* values, int* codes, int n)
 
 bool MPG_UniformQuantizer::dequantize(const int* codes, float* values, int n) const
 {
-    const float S = getMaxExtent();
-    if (!(S > 0.0f)) return false;
-    if (_bits <= 0 || _bits > 30) return false;
+    float d = 0.0f;
+    float W = 0.0f;
+    if (!paddedStep(30, d, W)) return false;
     const int dim = getDimension();
-    const float d = static_cast<float>(std::ldexp(static_cast<double>(S), -(_bits + 1)));
-    const float W = S + 2 * d;
     const int lastCode = (1 << _bits) - 1;
     for (int p = 0; p < n; ++p) {
         for (int i = 0; i < dim; ++i) {

@@ -50,6 +50,10 @@ public:
     // values is refilled with as many floats as there are codes; the whole points are decoded.
     bool dequantizeVector(const std::vector<int>& codes, std::vector<float>& values) const;
 
+    // Half a step d and the padded extent W = S + 2d; false when the box has no positive extent
+    // or the bit count is outside 1..maxBits.
+    bool paddedStep(int maxBits, float& d, float& W) const;
+
     std::vector<float> _min_VEC;
     std::vector<float> _extent_VEC;
     int _bits;
