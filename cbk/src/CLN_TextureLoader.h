@@ -1,0 +1,40 @@
+#ifndef CLN_TEXTURELOADER_H
+#define CLN_TEXTURELOADER_H
+
+#include <map>
+#include <vector>
+
+class WRL_Graph;
+class WRL_Node;
+class WRL_SFImage;
+class WRL_State2;
+
+// Scene pass that replaces each ImageTexture a Shape uses by a PixelTexture holding the decoded
+// JPEG file of its first url (tried as given, then as "<inDir>/<url>"; regular files only, a url
+// is never fetched). With an image list it also lists, in walk order, the image of every textured
+// Shape that has a geometry (a PixelTexture given in the file as it is; a Shape reached twice is
+// listed twice). The images belong to the scene and are only to be read. The walk runs in the
+// constructor; a failure stops it with the text of getErrorMessage():
+// "img==NULL", "decoding jpeg image file".
+class CLN_TextureLoader {
+public:
+    CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages);
+    ~CLN_TextureLoader();
+
+    bool hasError() const { return _errorMessage != nullptr; }
+    const char* getErrorMessage() const { return _errorMessage; }
+
+    int callback(int phase, WRL_State2* pState, WRL_Node* pNode);
+
+private:
+    void listImage(const WRL_SFImage* pImage, const WRL_Node* pGeometry);
+    // Decodes the url, then "<inDir>/<url>", into the image.
+    bool decode(WRL_SFImage* pImage, const char* url) const;
+
+    const char* _errorMessage;
+    const char* _inDir;
+    std::vector<const WRL_SFImage*>* _pImage_VOP;
+    std::map<WRL_Node*, WRL_Node*> _converted;
+};
+
+#endif
