@@ -11,7 +11,7 @@ class MPG_Ifs;
 
 // How corners are joined into fans: across two-face edges whose faces run them in opposite
 // directions, across any two-face edge, or across every edge whose mark byte is 0.
-enum MPG_FanMode { e_FanOriented = 0, e_FanUnoriented = 1, e_FanUnmarked = 2 };
+enum MPG_FanMode : int { e_FanOriented = 0, e_FanUnoriented = 1, e_FanUnmarked = 2 };
 
 // Topology of a polygon mesh given as one face list (vertex numbers, each face closed by a
 // negative entry). The list is not owned: the mesh reads it, closes it with -1 when needed and
