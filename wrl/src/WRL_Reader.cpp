@@ -19,7 +19,7 @@ std::vector<WRL_Graph*> pGraph_VOP;
 std::vector<WRL_NodeDefinition*> pND_VOP;
 std::vector<WRL_DefNameMap*> pDEF_VOP;
 
-WRL_ReaderArena WRL_readerArena;
+WRL_ReaderArena& WRL_readerArena = *new WRL_ReaderArena;
 
 namespace {
 

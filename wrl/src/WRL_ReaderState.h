@@ -25,7 +25,8 @@ struct WRL_ReaderArena {
 
     void freeAll();
 };
-extern WRL_ReaderArena WRL_readerArena;
+// Never destroyed: what a run built stays reachable until the process ends.
+extern WRL_ReaderArena& WRL_readerArena;
 
 void WRL_resetScanner();
 
