@@ -317,8 +317,7 @@ bool WRL_DataValue::findTypeByName(const char* name, WRL_DataValueType* pType)
 WRL_DataValueType WRL_DataValue::typeFromName(const char* name)
 {
     WRL_DataValueType type = e_SFBool;
-    const bool found = findTypeByName(name, &type);
-    COM_ASSERT(found, nullptr);
+    if (!findTypeByName(name, &type)) COM_ASSERT(false, nullptr);
     return type;
 }
 
