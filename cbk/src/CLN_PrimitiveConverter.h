@@ -28,6 +28,11 @@ public:
 
     const std::map<WRL_Node*, WRL_Node*>& getConverted() const { return _converted; }
 
+    // The face sets made by every converter live as long as the scene; a process-wide list keeps
+    // them reachable. Deletes them with their Coordinate nodes (for a caller that also releases
+    // the scene, such as a test).
+    static void releaseMadeNodes();
+
 private:
     // The face set already made for pPrimitive, or a new one (mapped) with fill set to true.
     WRL_Node* replacementFor(WRL_Node* pPrimitive, bool& fill);

@@ -60,3 +60,10 @@ void PRM_Cone::buildFaceLists(bool bottom, bool side, double precision, std::vec
     tessellate();
     writeFaceLists(bottom, side, false, points, coordIndex);
 }
+
+void PRM_Cone::build(WRL_Node* node, bool bottom, bool side, double precision)
+{
+    setTolerance(2.0 * _bottomRadius, precision);
+    tessellate();
+    buildIndexedFaceSet(node, bottom, side, false);
+}

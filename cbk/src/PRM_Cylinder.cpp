@@ -53,3 +53,10 @@ void PRM_Cylinder::buildFaceLists(bool bottom, bool side, bool top, double preci
     tessellate();
     writeFaceLists(bottom, side, top, points, coordIndex);
 }
+
+void PRM_Cylinder::build(WRL_Node* node, bool bottom, bool side, bool top, double precision)
+{
+    setTolerance(2.0 * _radius, precision);
+    tessellate();
+    buildIndexedFaceSet(node, bottom, side, top);
+}

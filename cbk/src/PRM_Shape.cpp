@@ -1,6 +1,9 @@
 #include "PRM_Shape.h"
 
 #include "PRM_Exception.h"
+#include "WRL_Catalogue.h"
+#include "WRL_DataValue.h"
+#include "WRL_Node.h"
 
 #include <cfloat>
 #include <cmath>
@@ -225,4 +228,15 @@ void PRM_Shape::writeFaceLists(bool bottom, bool side, bool top, std::vector<flo
         for (const PRM_Edge* e : _topRing_VOP) coordIndex.push_back(e->a->index);
         coordIndex.push_back(-1);
     }
+}
+
+void PRM_Shape::buildIndexedFaceSet(WRL_Node* node, bool bottom, bool side, bool top) const
+{
+    WRL_Node* coordinate = new WRL_Node(WRL_pNodeDefinition_Coordinate, nullptr, node->getGraph());
+    node->getFieldDataValueForWrite(WRL_fieldPosition_IndexedFaceSet_coord)->setSFNode(coordinate);
+    WRL_FloatArray* points = coordinate->getFieldDataValueForWrite(WRL_fieldPosition_Coordinate_point)->getMFVec3fForWrite();
+    points->_value_VEC.clear();
+    WRL_Int32Array* coordIndex =
+        node->getFieldDataValueForWrite(WRL_fieldPosition_IndexedFaceSet_coordIndex)->getMFInt32ForWrite();
+    writeFaceLists(bottom, side, top, points->_value_VEC, coordIndex->_value_VEC);
 }

@@ -109,3 +109,10 @@ void PRM_Sphere::buildFaceLists(double precision, std::vector<float>& points, st
     tessellate();
     writeFaceLists(false, true, false, points, coordIndex);
 }
+
+void PRM_Sphere::build(WRL_Node* node, double precision)
+{
+    setTolerance(2.0 * _radius, precision);
+    tessellate();
+    buildIndexedFaceSet(node, false, true, false);
+}
