@@ -44,7 +44,7 @@ protected:
 
     static const WRL_DataValue* defaultOf(const WRL_NodeDefinition* pDefinition, int32_t position)
     {
-        return const_cast<WRL_NodeDefinition*>(pDefinition)->getField(position)->getDefaultValue();
+        return pDefinition->getField(position)->getDefaultValue();
     }
 };
 
@@ -222,7 +222,11 @@ TEST_F(WRL_Catalogue, EveryGlobalNamesItsEntry)
     };
 #define WRL_NODE(N)                                                                                \
     pDefinition = WRL_pNodeDefinition_##N;                                                         \
-    EXPECT_EQ(WRL_pBuiltInNodeDefinitionTable->getNodeDefinition(WRL_nodeIndex_##N), pDefinition);
+    EXPECT_EQ(WRL_pBuiltInNodeDefinitionTable->getNodeDefinition(WRL_nodeIndex_##N), pDefinition);  \
+    EXPECT_STREQ(pDefinition->getName(), #N);                                                      \
+    EXPECT_EQ(pDefinition->isExternProto, 0) << #N;                                                \
+    EXPECT_EQ(pDefinition->getProtoGraph(), nullptr) << #N;                                        \
+    EXPECT_EQ(pDefinition->getUrlCount(), 0) << #N;
 #define WRL_EVENTIN(N, e, t) checkEvent(false, #e, WRL_eventInPosition_##N##_##e, e_##t, false, NULL);
 #define WRL_EVENTOUT(N, e, t) checkEvent(true, #e, WRL_eventOutPosition_##N##_##e, e_##t, false, NULL);
 #define WRL_FIELD(N, f, t, ...) checkField(#f, WRL_fieldPosition_##N##_##f, e_##t, false);
