@@ -22,10 +22,12 @@ struct WRL_StrLess {
     bool operator()(const char* a, const char* b) const
     {
         for (;; ++a, ++b) {
+            // The end of a text comes before any byte, also before the negative ones.
+            if (*b == '\0') return false;
+            if (*a == '\0') return true;
             const int8_t ca = static_cast<int8_t>(static_cast<unsigned char>(*a));
             const int8_t cb = static_cast<int8_t>(static_cast<unsigned char>(*b));
             if (ca != cb) return ca < cb;
-            if (ca == 0) return false;
         }
     }
 };
