@@ -2,6 +2,7 @@
 #define CLN_TEXTURELOADER_H
 
 #include <map>
+#include <string>
 #include <vector>
 
 class WRL_Graph;
@@ -15,7 +16,7 @@ class WRL_State2;
 // Shape that has a geometry (a PixelTexture given in the file as it is; a Shape reached twice is
 // listed twice). The images belong to the scene and are only to be read. The walk runs in the
 // constructor; a failure stops it with the text of getErrorMessage():
-// "img==NULL", "decoding jpeg image file".
+// "img==NULL", "decoding jpeg image file" (or the walker's message when a walk limit stops it).
 class CLN_TextureLoader {
 public:
     CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages);
@@ -23,6 +24,11 @@ public:
 
     bool hasError() const { return _errorMessage != nullptr; }
     const char* getErrorMessage() const { return _errorMessage; }
+
+    // The PixelTexture nodes made by every pass live as long as the scene, also once a later pass has
+    // replaced them; a process-wide list keeps them reachable. Deletes them (for a caller that
+    // also releases the scene, such as a test).
+    static void releaseMadeNodes();
 
     int callback(int phase, WRL_State2* pState, WRL_Node* pNode);
 
@@ -35,6 +41,7 @@ private:
     const char* _inDir;
     std::vector<const WRL_SFImage*>* _pImage_VOP;
     std::map<WRL_Node*, WRL_Node*> _converted;
+    std::string _limitMessage; // the walk limit that stopped the walk, if any
 };
 
 #endif

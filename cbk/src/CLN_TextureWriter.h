@@ -24,6 +24,11 @@ public:
     bool hasError() const { return _errorMessage != nullptr; }
     const char* getErrorMessage() const { return _errorMessage; }
 
+    // The ImageTexture nodes made by every pass live as long as the scene, also once a later pass has
+    // replaced them; a process-wide list keeps them reachable. Deletes them (for a caller that
+    // also releases the scene, such as a test).
+    static void releaseMadeNodes();
+
     int callback(int phase, WRL_State2* pState, WRL_Node* pNode);
     // Stores the texture in the Appearance that encloses the node being visited.
     void replaceTexture(WRL_State2* pState, WRL_Node* pTexture);
@@ -37,6 +42,7 @@ private:
     unsigned _next;
     const WRL_Node* _onlyShape;
     std::map<WRL_Node*, WRL_Node*> _converted;
+    std::string _limitMessage; // the walk limit that stopped the walk, if any
 };
 
 #endif

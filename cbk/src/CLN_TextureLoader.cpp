@@ -1,0 +1,91 @@
+#include "CLN_TextureLoader.h"
+
+#include "WRL_Catalogue.h"
+#include "WRL_DataValue.h"
+#include "WRL_Graph.h"
+#include "WRL_Node.h"
+#include "WRL_SFImage.h"
+#include "WRL_State2.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+std::vector<WRL_Node*> s_madeNodes;
+}
+
+void CLN_TextureLoader::releaseMadeNodes()
+{
+    for (WRL_Node* node : s_madeNodes) delete node;
+    s_madeNodes.clear();
+}
+
+CLN_TextureLoader::CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages)
+    : _errorMessage(nullptr), _inDir(inDir), _pImage_VOP(pImages)
+{
+    if (pScene != nullptr && !WRL_runTraversal(pScene, this, &_limitMessage) && _errorMessage == nullptr)
+        _errorMessage = _limitMessage.c_str();
+}
+
+CLN_TextureLoader::~CLN_TextureLoader() {}
+
+void CLN_TextureLoader::listImage(const WRL_SFImage* pImage, const WRL_Node* pGeometry)
+{
+    if (_pImage_VOP != nullptr && pGeometry != nullptr) _pImage_VOP->push_back(pImage);
+}
+
+bool CLN_TextureLoader::decode(WRL_SFImage* pImage, const char* url) const
+{
+    // readJpegFile opens regular files only, so a url naming a FIFO or a device fails at once.
+    if (pImage->readJpegFile(url, 24, 0)) return true;
+    if (_inDir == nullptr) return false;
+    std::string path = std::string(_inDir) + "/" + url;
+    return pImage->readJpegFile(path.c_str(), 24, 0);
+}
+
+int CLN_TextureLoader::callback(int phase, WRL_State2* /*pState*/, WRL_Node* pNode)
+{
+    if (phase != e_preOrder || std::strcmp(pNode->getNodeDefinitionName(), "Shape") != 0) return e_continueTraversal;
+    WRL_Node* appearance = pNode->getFieldDataValue(WRL_fieldPosition_Shape_appearance)->getSFNode();
+    if (appearance == nullptr) return e_continueTraversal;
+    WRL_Node* texture = appearance->getFieldDataValue(WRL_fieldPosition_Appearance_texture)->getSFNode();
+    if (texture == nullptr) return e_continueTraversal;
+    const WRL_Node* geometry = pNode->getFieldDataValue(WRL_fieldPosition_Shape_geometry)->getSFNode();
+    const char* type = texture->getNodeDefinitionName();
+
+    if (std::strcmp(type, "PixelTexture") == 0) {
+        listImage(texture->getFieldDataValue(WRL_fieldPosition_PixelTexture_image)->getSFImage(), geometry);
+        return e_continueTraversal;
+    }
+    if (std::strcmp(type, "ImageTexture") != 0) return e_continueTraversal;
+
+    auto it = _converted.find(texture);
+    if (it != _converted.end()) {
+        appearance->getFieldDataValueForWrite(WRL_fieldPosition_Appearance_texture)->setSFNode(it->second);
+        listImage(it->second->getFieldDataValue(WRL_fieldPosition_PixelTexture_image)->getSFImage(), geometry);
+        return e_continueTraversal;
+    }
+
+    const WRL_StringArray* urls = texture->getFieldDataValue(WRL_fieldPosition_ImageTexture_url)->getMFString();
+    const char* url = urls->_value_VOP.empty() ? nullptr : urls->_value_VOP[0];
+    const bool repeatS = texture->getFieldDataValue(WRL_fieldPosition_ImageTexture_repeatS)->getSFBool();
+    const bool repeatT = texture->getFieldDataValue(WRL_fieldPosition_ImageTexture_repeatT)->getSFBool();
+
+    WRL_Node* pixelTexture = new WRL_Node(WRL_pNodeDefinition_PixelTexture, texture->getName(), texture->getGraph());
+    _converted[texture] = pixelTexture;
+    s_madeNodes.push_back(pixelTexture);
+    WRL_SFImage* image = pixelTexture->getFieldDataValueForWrite(WRL_fieldPosition_PixelTexture_image)->getSFImageForWrite();
+    listImage(image, geometry);
+    if (image == nullptr) {
+        _errorMessage = "img==NULL";
+        return e_abortTraversal;
+    }
+    if (url == nullptr || !decode(image, url)) {
+        _errorMessage = "decoding jpeg image file";
+        return e_abortTraversal;
+    }
+    pixelTexture->getFieldDataValueForWrite(WRL_fieldPosition_PixelTexture_repeatS)->setSFBool(repeatS);
+    pixelTexture->getFieldDataValueForWrite(WRL_fieldPosition_PixelTexture_repeatT)->setSFBool(repeatT);
+    appearance->getFieldDataValueForWrite(WRL_fieldPosition_Appearance_texture)->setSFNode(pixelTexture);
+    return e_continueTraversal;
+}
