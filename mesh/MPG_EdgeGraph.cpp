@@ -26,40 +26,87 @@ MPG_EdgeGraph::MPG_EdgeGraph(std::vector<int>& faces) : _frozen(false), _directe
     int nV = 0;
     MPG_getFaceListVertexCount(faces, nV); // a refused list leaves a graph without vertices
     _firstEdge_VEC.assign(nV, -1);
-
-    const int size = static_cast<int>(faces.size());
     std::vector<int> faceStart;
+    const int size = static_cast<int>(std::min<size_t>(faces.size(), INT32_MAX));
     for (int p = 0; p < size; ++p)
         if (p == 0 || faces[p - 1] < 0) faceStart.push_back(p);
     faceStart.push_back(size);
-    const int nF = static_cast<int>(faceStart.size()) - 1;
-    for (int f = 0; f < nF; ++f) addFace(faceStart[f + 1] - faceStart[f] - 1, faces.data() + faceStart[f]);
-    freeze();
+    std::vector<int> cornerEdge;
+    buildFromFaces(faceStart, faces.data(), cornerEdge);
+}
 
-    // Faces of every edge, in face order, a face once per use.
-    const int nE = getNumberOfEdges();
-    std::vector<int> start(nE + 1, 0);
-    for (int pass = 0; pass < 2; ++pass) {
-        std::vector<int> next;
-        if (pass == 1) next.assign(start.begin(), start.end() - 1);
-        std::vector<int> edgeFaces(pass == 1 ? start[nE] : 0);
+bool MPG_EdgeGraph::buildFromFaces(const std::vector<int>& faceStart, const int* list, std::vector<int>& cornerEdge) {
+    cornerEdge.clear();
+    if (_frozen || _directed || !_edge_VEC.empty() || faceStart.empty()) return false;
+    const int nV = getNumberOfVertices();
+    const int nF = static_cast<int>(faceStart.size()) - 1;
+    const int nCorners = faceStart[nF] - nF;
+    cornerEdge.assign(nCorners, -1);
+
+    // Every corner pair as a half-edge under its smaller endpoint, bucketed by that endpoint;
+    // within a bucket, sorting by (other endpoint, corner) gives edge-number order.
+    auto forEachPair = [&](auto&& visit) {
         for (int f = 0; f < nF; ++f) {
-            const int* v = faces.data() + faceStart[f];
+            const int* v = list + faceStart[f];
             const int n = faceStart[f + 1] - faceStart[f] - 1;
+            const int c0 = faceStart[f] - f;
             for (int k = 0; k < n; ++k) {
-                const MPG_Edge* edge = findEdge(v[k], v[(k + 1) % n]);
-                if (edge == nullptr) continue;
-                if (pass == 0)
-                    ++start[edge->_index + 1];
-                else
-                    edgeFaces[next[edge->_index]++] = f;
+                int a = v[k], b = v[k + 1 < n ? k + 1 : 0];
+                if (a == b || a < 0 || b < 0 || a >= nV || b >= nV) continue;
+                if (a > b) std::swap(a, b);
+                visit(a, b, c0 + k);
             }
         }
-        if (pass == 0)
-            for (int e = 0; e < nE; ++e) start[e + 1] += start[e];
-        else
-            setEdgeFaces(std::move(start), std::move(edgeFaces));
+    };
+    std::vector<int> bucketStart(nV + 1, 0);
+    forEachPair([&](int a, int, int) { ++bucketStart[a + 1]; });
+    for (int v = 0; v < nV; ++v) bucketStart[v + 1] += bucketStart[v];
+    std::vector<uint64_t> halfEdge(bucketStart[nV]);
+    {
+        std::vector<int> fill(bucketStart.begin(), bucketStart.end() - 1);
+        forEachPair([&](int a, int b, int corner) {
+            halfEdge[fill[a]++] = static_cast<uint64_t>(b) << 32 | static_cast<uint32_t>(corner);
+        });
     }
+
+    std::vector<int> faceCount;
+    faceCount.reserve(halfEdge.size() / 2 + 1);
+    for (int a = 0; a < nV; ++a) {
+        const auto first = halfEdge.begin() + bucketStart[a];
+        const auto last = halfEdge.begin() + bucketStart[a + 1];
+        if (first == last) continue;
+        std::sort(first, last);
+        int previous = -1;
+        for (auto h = first; h != last; ++h) {
+            const int b = static_cast<int>(*h >> 32);
+            if (b != previous) {
+                const int number = getNumberOfEdges();
+                if (previous < 0)
+                    _firstEdge_VEC[a] = number;
+                else
+                    _edge_VEC.back()._next = number;
+                _edge_VEC.push_back(MPG_Edge{a, b, number, -1});
+                faceCount.push_back(0);
+                previous = b;
+            }
+            cornerEdge[static_cast<uint32_t>(*h)] = getNumberOfEdges() - 1;
+            ++faceCount.back();
+        }
+    }
+    _frozen = true;
+
+    // Faces of every edge, ascending, a face once per use.
+    const int nE = getNumberOfEdges();
+    std::vector<int> start(nE + 1, 0);
+    for (int e = 0; e < nE; ++e) start[e + 1] = start[e] + faceCount[e];
+    std::vector<int> edgeFaces(start[nE]);
+    std::vector<int>& next = faceCount;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (int f = 0; f < nF; ++f)
+        for (int c = faceStart[f] - f; c < faceStart[f + 1] - f - 1; ++c)
+            if (cornerEdge[c] >= 0) edgeFaces[next[cornerEdge[c]]++] = f;
+    setEdgeFaces(std::move(start), std::move(edgeFaces));
+    return true;
 }
 
 MPG_EdgeGraph::~MPG_EdgeGraph() = default;

@@ -46,6 +46,15 @@ public:
     const MPG_Edge* findEdge(int a, int b) const;
     // Numbers the edges by walking the vertices and their lists in order; once only.
     void freeze();
+    // The whole graph of a face list at once: the same edges, numbers and edge-face lists as
+    // addFace face by face, freeze and the edge-face count, but sorted in bulk, so a vertex of
+    // high degree costs no list walks. Faces are list[faceStart[f]] .. list[faceStart[f+1] - 2].
+    // cornerEdge receives per global corner (corner k with k + 1 of its face) the edge number,
+    // -1 when the pair names no edge. Edge numbers are record positions afterwards. Only on an
+    // empty, unfrozen, undirected graph; otherwise nothing happens and false is returned.
+    bool buildFromFaces(const std::vector<int>& faceStart, const int* list, std::vector<int>& cornerEdge);
+    // Start of edge e's faces in the edge-face list (the slot of its first face).
+    int getEdgeFaceOffset(int e) const { return _edgeFaceStart_VEC[e]; }
     bool isFrozen() const { return _frozen; }
     bool isDirected() const { return _directed; }
 

@@ -18,6 +18,7 @@ MPG_Mesh::~MPG_Mesh() = default;
 
 void MPG_Mesh::releaseTopology() {
     _pEdgeGraph.reset();
+    _cornerEdge_VEC.clear();
     _nV = 0;
     _nEdgesIsolated = _nEdgesBoundary = _nEdgesRegular = _nEdgesSingular = 0;
     _nVerticesIsolated = _nVerticesRegular = _nVerticesSingular = 0;
@@ -93,35 +94,7 @@ void MPG_Mesh::buildEdges() {
     const int nV = getNumberOfVertices();
     if (nV == 0 || _pEdgeGraph) return;
     _pEdgeGraph.reset(new MPG_EdgeGraph(nV, false));
-    MPG_EdgeGraph& graph = *_pEdgeGraph;
-    const int nF = getNumberOfFaces();
-    for (int f = 0; f < nF; ++f) graph.addFace(getFaceSize(f), getFaceCorners(f));
-    graph.freeze();
-
-    // The edge of every corner pair (corner k with k + 1), found once and used for both passes.
-    const int nE = graph.getNumberOfEdges();
-    std::vector<int> cornerEdge(getNumberOfCorners());
-    std::vector<int> start(nE + 1, 0);
-    for (int f = 0; f < nF; ++f) {
-        const int* v = getFaceCorners(f);
-        const int n = getFaceSize(f);
-        const int c0 = getCornerIndex(f, 0);
-        for (int k = 0; k < n; ++k) {
-            const MPG_Edge* edge = graph.findEdge(v[k], v[k + 1 < n ? k + 1 : 0]);
-            cornerEdge[c0 + k] = edge == nullptr ? -1 : edge->_index;
-            if (edge != nullptr) ++start[edge->_index + 1];
-        }
-    }
-    for (int e = 0; e < nE; ++e) start[e + 1] += start[e];
-    std::vector<int> edgeFaces(start[nE]);
-    std::vector<int> next(start.begin(), start.end() - 1);
-    for (int f = 0; f < nF; ++f) {
-        const int c0 = getCornerIndex(f, 0);
-        const int n = getFaceSize(f);
-        for (int k = 0; k < n; ++k)
-            if (cornerEdge[c0 + k] >= 0) edgeFaces[next[cornerEdge[c0 + k]]++] = f;
-    }
-    graph.setEdgeFaces(std::move(start), std::move(edgeFaces));
+    _pEdgeGraph->buildFromFaces(_faceStart_VEC, _pFaces->data(), _cornerEdge_VEC);
     countEdgesByFaces();
     countVertexFans();
 }
@@ -232,26 +205,52 @@ std::unique_ptr<MPG_UnionFind> MPG_Mesh::buildCornerFans(MPG_FanMode mode, std::
     const MPG_EdgeGraph& graph = *_pEdgeGraph;
     const int nE = graph.getNumberOfEdges();
     if (edgeMarks != nullptr && static_cast<int>(edgeMarks->size()) < nE) edgeMarks->resize(nE, 0);
+    auto qualifies = [&](int e) {
+        const int nFaces = graph.getNumberOfEdgeFaces(e);
+        return nFaces >= 2 && (mode == e_FanUnmarked ? (*edgeMarks)[e] == 0 : nFaces == 2);
+    };
 
-    const int nV = graph.getNumberOfVertices();
-    for (int v = 0; v < nV; ++v) {
-        for (const MPG_Edge* edge = graph.getFirstEdge(v); edge != nullptr; edge = graph.getNextEdge(edge)) {
-            const int e = edge->_index;
-            const int nFaces = graph.getNumberOfEdgeFaces(e);
-            const bool qualifies = mode == e_FanUnmarked ? (*edgeMarks)[e] == 0 : nFaces == 2;
-            if (!qualifies || nFaces < 2) continue;
-            const int f0 = graph.getEdgeFace(e, 0);
-            int a0, b0;
-            if (!locateEdgeInFace(edge, f0, a0, b0)) continue;
-            const bool forward0 = b0 == (a0 + 1) % getFaceSize(f0);
-            for (int j = 1; j < nFaces; ++j) {
-                const int f1 = graph.getEdgeFace(e, j);
-                int a1, b1;
-                if (f1 == f0 || !locateEdgeInFace(edge, f1, a1, b1)) continue;
-                if (mode == e_FanOriented && forward0 == (b1 == (a1 + 1) % getFaceSize(f1))) continue;
-                fans->unite(getCornerIndex(f0, a0), getCornerIndex(f1, a1));
-                fans->unite(getCornerIndex(f0, b0), getCornerIndex(f1, b1));
-            }
+    // One sweep over the faces locates every use of a qualifying edge, slot by slot of the
+    // edge-face list: the corners of the first and second endpoint, and whether the face runs
+    // first to second (bit 0) and second to first (bit 1). A face's first use of an edge is
+    // what locateEdgeInFace finds.
+    const int nUses = graph.getEdgeFaceOffset(nE);
+    std::vector<int> cornerA(nUses), cornerB(nUses);
+    std::vector<unsigned char> direction(nUses);
+    std::vector<int> next(nE);
+    for (int e = 0; e < nE; ++e) next[e] = graph.getEdgeFaceOffset(e);
+    const int nF = getNumberOfFaces();
+    for (int f = 0; f < nF; ++f) {
+        const int* v = getFaceCorners(f);
+        const int n = getFaceSize(f);
+        const int c0 = getCornerIndex(f, 0);
+        for (int k = 0; k < n; ++k) {
+            const int e = _cornerEdge_VEC[c0 + k];
+            if (e < 0 || !qualifies(e)) continue;
+            const int slot = next[e]++;
+            const int kNext = k + 1 < n ? k + 1 : 0;
+            const bool aFirst = v[k] == graph.getEdge(e)->_firstVertex;
+            const int kA = aFirst ? k : kNext;
+            const int kB = aFirst ? kNext : k;
+            cornerA[slot] = c0 + kA;
+            cornerB[slot] = c0 + kB;
+            direction[slot] = (kB == (kA + 1) % n ? 1 : 0) | (kA == (kB + 1) % n ? 2 : 0);
+        }
+    }
+
+    // Edges in vertex order, each list in order: the edge numbers ascending.
+    for (int e = 0; e < nE; ++e) {
+        if (!qualifies(e)) continue;
+        const int s = graph.getEdgeFaceOffset(e);
+        const int nFaces = graph.getNumberOfEdgeFaces(e);
+        const int f0 = graph.getEdgeFace(e, 0);
+        for (int j = 1; j < nFaces; ++j) {
+            const int f1 = graph.getEdgeFace(e, j);
+            if (f1 == f0 || f1 == graph.getEdgeFace(e, j - 1)) continue; // a repeated face unites nothing new
+            const int d0 = direction[s], d1 = direction[s + j];
+            if (mode == e_FanOriented && !((d0 & 1 && d1 & 2) || (d0 & 2 && d1 & 1))) continue;
+            fans->unite(cornerA[s], cornerA[s + j]);
+            fans->unite(cornerB[s], cornerB[s + j]);
         }
     }
     return fans;

@@ -157,6 +157,7 @@ protected:
     std::vector<int> _vertexLocalIndex_VEC;
     std::vector<int> _faceLocalIndex_VEC;
     bool _valid;
+    std::vector<int> _cornerEdge_VEC; // edge number of every corner pair, with the edge graph
 };
 
 // The topology of a face set's coordIndex.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,60 @@ TEST(MPG_EdgeGraph, FaceUsingAnEdgeTwiceIsListedTwiceAndRepeatedCornersAddNoEdge
     EXPECT_EQ(edgeFaces(graph, 0), (std::vector<int>{0, 0}));
     EXPECT_EQ(edgeFaces(graph, 1), (std::vector<int>{0, 0}));
     EXPECT_EQ(edgeFaces(graph, 2), (std::vector<int>{1, 1}));
+}
+
+TEST(MPG_EdgeGraph, BulkBuildMatchesAddingFaceByFace) {
+    // Small vertex ranges give repeated corners, faces of size 0 to 2, edges of many faces.
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        const int nV = 2 + round % 7;
+        std::vector<int> faces;
+        std::vector<int> faceStart = {0};
+        for (int f = 0; f < 1 + round % 9; ++f) {
+            for (int k = static_cast<int>(random() % 6); k > 0; --k) faces.push_back(static_cast<int>(random() % nV));
+            faces.push_back(-1);
+            faceStart.push_back(static_cast<int>(faces.size()));
+        }
+        MPG_EdgeGraph byFace(nV, false);
+        for (size_t f = 0; f + 1 < faceStart.size(); ++f)
+            byFace.addFace(faceStart[f + 1] - faceStart[f] - 1, faces.data() + faceStart[f]);
+        byFace.freeze();
+        MPG_EdgeGraph bulk(nV, false);
+        std::vector<int> cornerEdge;
+        ASSERT_TRUE(bulk.buildFromFaces(faceStart, faces.data(), cornerEdge));
+        ASSERT_TRUE(bulk.isFrozen());
+        ASSERT_EQ(edgesInOrder(bulk), edgesInOrder(byFace)) << "round " << round;
+        for (int e = 0; e < bulk.getNumberOfEdges(); ++e) EXPECT_EQ(bulk.getEdge(e)->getIndex(), e);
+
+        // The face-list constructor gives the same edge faces; every corner names its pair's edge.
+        std::vector<int> list = faces;
+        MPG_EdgeGraph fromList(list);
+        int corner = 0;
+        for (size_t f = 0; f + 1 < faceStart.size(); ++f) {
+            const int n = faceStart[f + 1] - faceStart[f] - 1;
+            const int* v = faces.data() + faceStart[f];
+            for (int k = 0; k < n; ++k, ++corner) {
+                const MPG_Edge* edge = byFace.findEdge(v[k], v[(k + 1) % n]);
+                EXPECT_EQ(cornerEdge[corner], edge == nullptr ? -1 : edge->getIndex()) << "round " << round;
+            }
+        }
+        ASSERT_EQ(static_cast<int>(cornerEdge.size()), corner);
+        for (int e = 0; e < bulk.getNumberOfEdges(); ++e) {
+            EXPECT_EQ(edgeFaces(bulk, e), edgeFaces(fromList, e)) << "round " << round;
+            EXPECT_EQ(bulk.getEdgeFaceOffset(e + 1) - bulk.getEdgeFaceOffset(e), bulk.getNumberOfEdgeFaces(e));
+        }
+    }
+    // Only an empty, unfrozen, undirected graph is built in bulk.
+    const std::vector<int> faceStart = {0, 4};
+    const int triangle[] = {0, 1, 2, -1};
+    std::vector<int> cornerEdge = {5};
+    MPG_EdgeGraph directed(3, true);
+    EXPECT_FALSE(directed.buildFromFaces(faceStart, triangle, cornerEdge));
+    EXPECT_TRUE(cornerEdge.empty());
+    MPG_EdgeGraph frozen(3, false);
+    frozen.freeze();
+    EXPECT_FALSE(frozen.buildFromFaces(faceStart, triangle, cornerEdge));
+    EXPECT_EQ(frozen.getNumberOfEdges(), 0);
 }
 
 TEST(MPG_EdgeGraph, EmptyListAndHugeVertexNumberGiveGraphsWithoutVertices) {

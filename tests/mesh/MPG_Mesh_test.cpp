@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -285,6 +286,55 @@ TEST(MPG_Mesh, CornerFansByMode) {
     EXPECT_EQ(fans->find(mesh.getCornerIndex(0, 1)), fans->find(mesh.getCornerIndex(1, 0)));
     EXPECT_EQ(fans->find(mesh.getCornerIndex(0, 2)), fans->find(mesh.getCornerIndex(1, 1)));
     EXPECT_NE(fans->find(mesh.getCornerIndex(0, 1)), fans->find(mesh.getCornerIndex(1, 1)));
+}
+
+TEST(MPG_Mesh, CornerFansMatchEdgeByEdgeLocation) {
+    // Fans straight from the definition: every vertex's edges in list order, the faces located
+    // with locateEdgeInFace. The unions must come out identical, roots included, because the
+    // vertex split numbers new vertices in the order of the root corners.
+    auto reference = [](MPG_Mesh& mesh, MPG_FanMode mode, const std::vector<unsigned char>* marks) {
+        std::unique_ptr<MPG_UnionFind> fans(new MPG_UnionFind(mesh.getNumberOfCorners()));
+        for (int v = 0; v < mesh.getNumberOfVertices(); ++v)
+            for (const MPG_Edge* e = mesh.getFirstEdge(v); e != nullptr; e = mesh.getNextEdge(e)) {
+                const int n = mesh.getNumberOfEdgeFaces(e);
+                if (mode == e_FanUnmarked ? (*marks)[e->getIndex()] != 0 : n != 2) continue;
+                const int f0 = mesh.getEdgeFace(e, 0);
+                for (int j = 1; j < n; ++j) {
+                    const int f1 = mesh.getEdgeFace(e, j);
+                    int a0, b0, a1, b1;
+                    if (f1 == f0 || !mesh.locateEdgeInFace(e, f0, a0, b0) || !mesh.locateEdgeInFace(e, f1, a1, b1))
+                        continue;
+                    const int n0 = mesh.getFaceSize(f0), n1 = mesh.getFaceSize(f1);
+                    const bool opposite = (b0 == (a0 + 1) % n0 && a1 == (b1 + 1) % n1) ||
+                                          (a0 == (b0 + 1) % n0 && b1 == (a1 + 1) % n1);
+                    if (mode == e_FanOriented && !opposite) continue;
+                    fans->unite(mesh.getCornerIndex(f0, a0), mesh.getCornerIndex(f1, a1));
+                    fans->unite(mesh.getCornerIndex(f0, b0), mesh.getCornerIndex(f1, b1));
+                }
+            }
+        return fans;
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        const int nV = 3 + round % 6;
+        Ints faces;
+        for (int f = 0; f < 2 + round % 8; ++f) {
+            for (int k = 2 + static_cast<int>(random() % 4); k > 0; --k) faces.push_back(static_cast<int>(random() % nV));
+            faces.push_back(-1);
+        }
+        MPG_Mesh mesh(faces);
+        std::vector<unsigned char> marks(mesh.getNumberOfEdges());
+        for (unsigned char& m : marks) m = random() % 3 == 0;
+        for (MPG_FanMode mode : {e_FanOriented, e_FanUnoriented, e_FanUnmarked}) {
+            std::unique_ptr<MPG_UnionFind> fast = mesh.buildCornerFans(mode, &marks);
+            std::unique_ptr<MPG_UnionFind> slow = reference(mesh, mode, &marks);
+            ASSERT_EQ(fast->getNumberOfSets(), slow->getNumberOfSets()) << "round " << round << " mode " << mode;
+            for (int c = 0; c < mesh.getNumberOfCorners(); ++c) {
+                ASSERT_EQ(fast->find(c), slow->find(c)) << "round " << round << " mode " << mode << " corner " << c;
+                ASSERT_EQ(fast->getSize(c), slow->getSize(c));
+            }
+        }
+    }
 }
 
 TEST(MPG_Mesh, ComponentEdgeCursor) {

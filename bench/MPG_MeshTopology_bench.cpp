@@ -1,0 +1,78 @@
+// Building the topology of a closed triangulated torus of about a million triangles.
+//
+//   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKZFC_BENCH=ON -DKZFC_TESTS=OFF
+//   cmake --build build-bench --target bench_mesh_topology && build-bench/bench/bench_mesh_topology
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "MPG_Ifs.h"
+#include "MPG_IfsEditor.h"
+#include "MPG_Mesh.h"
+
+namespace {
+
+// A torus of rows x columns quads, two triangles each, consistently oriented; the vertex numbers
+// are shuffled when asked, as in a file whose vertices come in no useful order.
+std::vector<int> torus(int rows, int columns, bool shuffled) {
+    std::vector<int> number(static_cast<size_t>(rows) * columns);
+    std::iota(number.begin(), number.end(), 0);
+    if (shuffled) std::shuffle(number.begin(), number.end(), std::mt19937(12345));
+    auto vertex = [&](int r, int c) { return number[static_cast<size_t>(r % rows) * columns + c % columns]; };
+    std::vector<int> faces;
+    faces.reserve(static_cast<size_t>(rows) * columns * 8);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const int a = vertex(r, c), b = vertex(r, c + 1), d = vertex(r + 1, c), e = vertex(r + 1, c + 1);
+            faces.insert(faces.end(), {a, b, e, -1, a, e, d, -1});
+        }
+    return faces;
+}
+
+void topology(benchmark::State& state) {
+    const bool shuffled = state.range(0) != 0;
+    const std::vector<int> faces = torus(500, 1000, shuffled);
+    for (auto _ : state) {
+        std::vector<int> list = faces;
+        MPG_Mesh mesh(list);
+        const bool manifold = mesh.isManifold();
+        const int components = mesh.getNumberOfComponents();
+        if (!manifold || components != 1 || mesh.getNumberOfEdges() != 1500000) state.SkipWithError("wrong topology");
+        benchmark::DoNotOptimize(components);
+    }
+    state.counters["triangles"] = static_cast<double>(faces.size() / 4);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(faces.size() / 4));
+}
+BENCHMARK(topology)->Arg(0)->Arg(1)->ArgName("shuffled")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Conversion to a manifold of the same torus with every fourth row of faces flipped: the flipped
+// rows meet their neighbours the wrong way, so every vertex on those seams is split.
+void convertToManifold(benchmark::State& state) {
+    const int rows = 500, columns = 1000;
+    MPG_Ifs base;
+    base.getCoordIndex() = torus(rows, columns, false);
+    std::vector<int>& index = base.getCoordIndex();
+    for (size_t f = 0; f < index.size() / 4; ++f)
+        if ((f / (2 * columns)) % 4 == 0) std::swap(index[4 * f + 1], index[4 * f + 2]);
+    base.getCoord().assign(static_cast<size_t>(rows) * columns * 3, 0.5f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        MPG_Ifs ifs = base;
+        state.ResumeTiming();
+        MPG_IfsMesh mesh(ifs);
+        MPG_IfsEditor editor(&mesh);
+        std::vector<int> map;
+        if (mesh.isManifold() || !editor.convertToManifold(map)) state.SkipWithError("conversion failed");
+        benchmark::DoNotOptimize(map.data());
+    }
+    state.counters["triangles"] = static_cast<double>(index.size() / 4);
+}
+BENCHMARK(convertToManifold)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
