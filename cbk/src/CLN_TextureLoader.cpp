@@ -20,9 +20,11 @@ void CLN_TextureLoader::releaseMadeNodes()
     s_madeNodes.clear();
 }
 
-CLN_TextureLoader::CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages)
-    : _errorMessage(nullptr), _inDir(inDir), _pImage_VOP(pImages)
+CLN_TextureLoader::CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages,
+                                     const std::vector<WRL_Node*>* pOnlyShapes)
+    : _errorMessage(nullptr), _inDir(inDir), _pImage_VOP(pImages), _limited(pOnlyShapes != nullptr)
 {
+    if (pOnlyShapes != nullptr) _onlyShapes.insert(pOnlyShapes->begin(), pOnlyShapes->end());
     if (pScene != nullptr && !WRL_runTraversal(pScene, this, &_limitMessage) && _errorMessage == nullptr)
         _errorMessage = _limitMessage.c_str();
 }
@@ -46,6 +48,7 @@ bool CLN_TextureLoader::decode(WRL_SFImage* pImage, const char* url) const
 int CLN_TextureLoader::callback(int phase, WRL_State2* /*pState*/, WRL_Node* pNode)
 {
     if (phase != e_preOrder || std::strcmp(pNode->getNodeDefinitionName(), "Shape") != 0) return e_continueTraversal;
+    if (_limited && _onlyShapes.count(pNode) == 0) return e_continueTraversal;
     WRL_Node* appearance = pNode->getFieldDataValue(WRL_fieldPosition_Shape_appearance)->getSFNode();
     if (appearance == nullptr) return e_continueTraversal;
     WRL_Node* texture = appearance->getFieldDataValue(WRL_fieldPosition_Appearance_texture)->getSFNode();

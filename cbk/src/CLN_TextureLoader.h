@@ -2,6 +2,7 @@
 #define CLN_TEXTURELOADER_H
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,13 @@ class WRL_State2;
 // is never fetched). With an image list it also lists, in walk order, the image of every textured
 // Shape that has a geometry (a PixelTexture given in the file as it is; a Shape reached twice is
 // listed twice). The images belong to the scene and are only to be read. The walk runs in the
-// constructor; a failure stops it with the text of getErrorMessage():
+// constructor. With a Shape list (the census Shapes) only the Shapes in it are handled, so a
+// texture on a Shape that is not flattened is neither read nor listed. A failure stops the walk with the text of getErrorMessage():
 // "img==NULL", "decoding jpeg image file" (or the walker's message when a walk limit stops it).
 class CLN_TextureLoader {
 public:
-    CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages);
+    CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages,
+                      const std::vector<WRL_Node*>* pOnlyShapes = nullptr);
     ~CLN_TextureLoader();
 
     bool hasError() const { return _errorMessage != nullptr; }
@@ -41,6 +44,8 @@ private:
     const char* _inDir;
     std::vector<const WRL_SFImage*>* _pImage_VOP;
     std::map<WRL_Node*, WRL_Node*> _converted;
+    bool _limited;
+    std::set<const WRL_Node*> _onlyShapes;
     std::string _limitMessage; // the walk limit that stopped the walk, if any
 };
 

@@ -147,6 +147,27 @@ TEST_F(CLN_TextureTest, SharedTexturesAreConvertedOnceAndListedPerShape)
     EXPECT_EQ(images[2]->_pixel_VEC, (std::vector<unsigned char>{0x10, 0x20}));
 }
 
+TEST_F(CLN_TextureTest, LoaderLimitedToShapesIgnoresTheOthers)
+{
+    // The PointSet Shape's texture names no file; limited to the face-set Shapes it is not read.
+    writeJpeg("a.jpg", 4, 2, 0, 0, 255);
+    WRL_Graph* scene = parse("Shape { appearance Appearance { texture ImageTexture { url \"absent.jpg\" } } "
+                             "geometry PointSet { } }\n" +
+                             shape("DEF T ImageTexture { url \"a.jpg\" }") + shape("USE T"));
+    std::vector<WRL_Node*> shapes = {scene->rootNode_VOP[1], scene->rootNode_VOP[2]};
+    std::vector<const WRL_SFImage*> images;
+    CLN_TextureLoader loader(scene, dir.c_str(), &images, &shapes);
+    ASSERT_FALSE(loader.hasError()) << loader.getErrorMessage();
+    EXPECT_STREQ(texture(scene->rootNode_VOP[0])->getNodeDefinitionName(), "ImageTexture");
+    WRL_Node* pixels = texture(scene->rootNode_VOP[1]);
+    EXPECT_STREQ(pixels->getNodeDefinitionName(), "PixelTexture");
+    EXPECT_EQ(images, (std::vector<const WRL_SFImage*>{image(pixels), image(pixels)}));
+
+    // Unlimited, the same scene fails on the missing file.
+    CLN_TextureLoader all(scene, dir.c_str(), nullptr);
+    EXPECT_STREQ(all.getErrorMessage(), "decoding jpeg image file");
+}
+
 TEST_F(CLN_TextureTest, LoaderFailuresStopTheWalk)
 {
     ASSERT_EQ(mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0);
