@@ -49,6 +49,23 @@ void topology(benchmark::State& state) {
 }
 BENCHMARK(topology)->Arg(0)->Arg(1)->ArgName("shuffled")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A million triangles around one vertex: one vertex of degree a million, with its edge lookups.
+void fan(benchmark::State& state) {
+    const int n = 1000000;
+    std::vector<int> faces;
+    faces.reserve(4 * static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) faces.insert(faces.end(), {0, i, i < n ? i + 1 : 1, -1});
+    for (auto _ : state) {
+        std::vector<int> list = faces;
+        MPG_Mesh mesh(list);
+        int found = 0;
+        for (int i = 1; i <= n; ++i) found += mesh.findEdge(i, 0) != nullptr;
+        if (!mesh.isManifold() || mesh.getNumberOfComponents() != 1 || found != n) state.SkipWithError("wrong topology");
+    }
+    state.counters["triangles"] = n;
+}
+BENCHMARK(fan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // Conversion to a manifold of the same torus with every fourth row of faces flipped: the flipped
 // rows meet their neighbours the wrong way, so every vertex on those seams is split.
 void convertToManifold(benchmark::State& state) {

@@ -18,9 +18,9 @@ bool MPG_getFaceListVertexCount(const std::vector<int>& faces, int& nV) {
 }
 
 MPG_EdgeGraph::MPG_EdgeGraph(int nV, bool directed)
-    : _frozen(false), _directed(directed), _firstEdge_VEC(std::max(nV, 0), -1) {}
+    : _frozen(false), _directed(directed), _firstEdge_VEC(std::max(nV, 0), -1), _sorted(false) {}
 
-MPG_EdgeGraph::MPG_EdgeGraph(std::vector<int>& faces) : _frozen(false), _directed(false) {
+MPG_EdgeGraph::MPG_EdgeGraph(std::vector<int>& faces) : _frozen(false), _directed(false), _sorted(false) {
     if (faces.empty()) return;
     if (faces.back() >= 0) faces.push_back(-1);
     int nV = 0;
@@ -94,6 +94,7 @@ bool MPG_EdgeGraph::buildFromFaces(const std::vector<int>& faceStart, const int*
         }
     }
     _frozen = true;
+    _sorted = true;
 
     // Faces of every edge, ascending, a face once per use.
     const int nE = getNumberOfEdges();
@@ -140,6 +141,15 @@ int MPG_EdgeGraph::findPosition(int a, int b) const {
     const int nV = getNumberOfVertices();
     if (a < 0 || a >= nV || b < 0 || b >= nV || a == b) return -1;
     if (!_directed && a > b) std::swap(a, b);
+    if (_sorted) { // a binary search, so that a vertex of high degree costs no walk
+        const auto found = std::lower_bound(_edge_VEC.begin(), _edge_VEC.end(), std::make_pair(a, b),
+                                            [](const MPG_Edge& e, const std::pair<int, int>& key) {
+                                                return e._firstVertex < key.first ||
+                                                       (e._firstVertex == key.first && e._secondVertex < key.second);
+                                            });
+        const bool hit = found != _edge_VEC.end() && found->_firstVertex == a && found->_secondVertex == b;
+        return hit ? static_cast<int>(found - _edge_VEC.begin()) : -1;
+    }
     for (int p = _firstEdge_VEC[a]; p >= 0; p = _edge_VEC[p]._next) {
         const int second = _edge_VEC[p]._secondVertex;
         if (second == b) return p;

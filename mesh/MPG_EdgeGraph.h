@@ -99,6 +99,7 @@ private:
     std::vector<int> _firstEdge_VEC;
     std::vector<int> _edgeFaceStart_VEC;
     std::vector<int> _edgeFace_VEC;
+    bool _sorted; // records in (first, second) order, as buildFromFaces leaves them
 };
 
 #endif

@@ -148,6 +148,15 @@ TEST(MPG_EdgeGraph, BulkBuildMatchesAddingFaceByFace) {
         ASSERT_TRUE(bulk.isFrozen());
         ASSERT_EQ(edgesInOrder(bulk), edgesInOrder(byFace)) << "round " << round;
         for (int e = 0; e < bulk.getNumberOfEdges(); ++e) EXPECT_EQ(bulk.getEdge(e)->getIndex(), e);
+        for (int a = -1; a <= nV; ++a)
+            for (int b = -1; b <= nV; ++b) {
+                const MPG_Edge* expected = byFace.findEdge(a, b);
+                const MPG_Edge* found = bulk.findEdge(a, b);
+                ASSERT_EQ(found == nullptr, expected == nullptr) << a << "," << b;
+                if (found != nullptr) {
+                    EXPECT_EQ(found->getIndex(), expected->getIndex()) << a << "," << b;
+                }
+            }
 
         // The face-list constructor gives the same edge faces; every corner names its pair's edge.
         std::vector<int> list = faces;
