@@ -1,0 +1,207 @@
+#include "KZF_ParseAndPrepare.h"
+
+#include "CLN_CleanupVisitor.h"
+#include "CLN_Flattener.h"
+#include "CLN_PrimitiveConverter.h"
+#include "CLN_SceneCensus.h"
+#include "CLN_TextureLoader.h"
+#include "CLN_TextureWriter.h"
+#include "KZF_BinPack2D.h"
+#include "KZF_Settings.h"
+#include "MPG_Ifs.h"
+#include "WRL_Catalogue.h"
+#include "WRL_DataValue.h"
+#include "WRL_Node.h"
+#include "WRL_Reader.h"
+#include "WRL_SFImage.h"
+#include "WRL_State2.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool reportError(const char* message)
+{
+    return KZF_Error(message, KZF_ERROR_CODE, KZF_settings.exitOnError);
+}
+
+// The node held by an SFNode field when it is of the named type, else NULL.
+WRL_Node* childOfType(WRL_Node* node, int32_t position, const char* typeName)
+{
+    if (node == nullptr || position < 0) return nullptr;
+    const WRL_DataValue* value = node->getFieldDataValue(position);
+    WRL_Node* child = value != nullptr ? value->getSFNode() : nullptr;
+    if (child == nullptr || std::strcmp(child->getNodeDefinitionName(), typeName) != 0) return nullptr;
+    return child;
+}
+
+// Runs one walk; a walk cut short by its limits is reported with the walk's message.
+template <class V>
+bool walk(WRL_Graph* scene, V* visitor)
+{
+    std::string message;
+    if (WRL_runTraversal(scene, visitor, &message)) return true;
+    reportError(message.c_str());
+    return false;
+}
+
+}  // namespace
+
+WRL_FloatArray* KZF_GetTexCoordPoints(WRL_Node* shape)
+{
+    if (shape == nullptr || std::strcmp(shape->getNodeDefinitionName(), "Shape") != 0) return nullptr;
+    WRL_Node* faceSet = childOfType(shape, WRL_fieldPosition_Shape_geometry, "IndexedFaceSet");
+    WRL_Node* texCoord = childOfType(faceSet, WRL_fieldPosition_IndexedFaceSet_texCoord, "TextureCoordinate");
+    if (texCoord == nullptr) return nullptr;
+    WRL_DataValue* points = texCoord->getFieldDataValueForWrite(WRL_fieldPosition_TextureCoordinate_point);
+    return points != nullptr ? points->getMFVec2fForWrite() : nullptr;
+}
+
+bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& faceSet, bool& isTextured,
+                         bool removeProperties, bool colorsAsProperties)
+{
+    KZF_Settings& s = KZF_settings;
+
+    // 1.-4. Catalogue, input and parse.
+    WRL_createBuiltInNodeDefinitions();
+    if (yyin != nullptr) {
+        std::fclose(yyin);
+        yyin = nullptr;
+    }
+    FILE* input = std::fopen(inputPath, "r");
+    if (input == nullptr) return reportError("Cannot open input file.");
+    yyin = input;
+    struct stat st;
+    if (fstat(fileno(input), &st) == 0) s.inputFileSize = st.st_size > INT_MAX ? INT_MAX : static_cast<int>(st.st_size);
+
+    const int read = WRL_readScene(input);
+    if (read == e_readRefused) return reportError("Input file contains nodes or statements that are not supported.");
+    if (read != e_readAccepted) return reportError("Input file has a syntax error.");
+    WRL_Graph* scene = yyroot;
+    if (scene == nullptr) return reportError("Input file contains no geometry that we can parse.");
+
+    // 5.-7. Clean-up, primitives, census.
+    CLN_CleanupVisitor cleanup;
+    if (!walk(scene, &cleanup)) return false;
+    {
+        CLN_PrimitiveConverter converter(0.5);
+        if (!walk(scene, &converter)) return false;
+    }
+    std::vector<WRL_Node*> shapes;
+    CLN_SceneCensus census(scene, &shapes);
+    if (census.getErrorMessage() != nullptr) return reportError(census.getErrorMessage());
+
+    const int faceSetCount = census.getShapeCount();
+    int imageTextureCount = census.getImageTextureCount();
+    int pixelTextureCount = census.getPixelTextureCount();
+    const int textureCount = imageTextureCount + pixelTextureCount + census.getMovieTextureCount();
+    const int coordBinding = census.getCoordBinding();
+    int normalBinding = census.getNormalBinding();
+    int colorBinding = census.getColorBinding();
+    int texCoordBinding = census.getTexCoordBinding();
+
+    // 8. Checks.
+    if (faceSetCount == 0) reportError("Input file contains no geometry that we can parse.");
+    if (census.getMovieTextureCount() > 0) {
+        KZF_Warning("MovieTexture nodes are not supported and will be ignored.");
+        texCoordBinding = 0;
+    }
+    // Texture coordinates without any texture name no image: they are dropped.
+    if (textureCount == 0) texCoordBinding = 0;
+    if (census.getLineSetCount() > 0 || census.getPointSetCount() > 0)
+        KZF_Warning("IndexedLineSet and PointSet nodes are not supported and will be ignored.");
+    if (textureCount > 0 && textureCount != faceSetCount)
+        reportError("Cannot load models which contain both textured and untextured objects.");
+    if (coordBinding != e_BindingPerVertex) reportError("Invalid VRML error: Per vertex coordinate binding");
+    if (texCoordBinding != 0 && (colorBinding != 0 || normalBinding != 0))
+        reportError("An object is both colored and textured.");
+    if (s.errorCode != 0) return false;
+
+    // 9.-12. Flatten mode and bindings.
+    int mode = texCoordBinding != 0 ? e_TexCoords : (colorBinding != 0 || normalBinding != 0) ? e_ColorsAndNormals
+                                                                                                : e_GeometryOnly;
+    isTextured = mode == e_TexCoords;
+    if (colorsAsProperties && mode == e_GeometryOnly) {
+        mode = e_ColorsAndNormals;
+        if (colorBinding == 0) colorBinding = 1;
+    }
+    if (removeProperties) {
+        mode = e_GeometryOnly;
+        colorBinding = 0;
+        normalBinding = 0;
+    }
+    if (mode == e_ColorsAndNormals && colorBinding != normalBinding) {
+        if (colorBinding == 0) {
+            colorBinding = normalBinding;
+        } else if (normalBinding == 0) {
+            if (colorBinding == 2) colorBinding = 3;
+            normalBinding = colorBinding;
+        } else {
+            colorBinding = normalBinding = 3;
+        }
+    }
+
+    // 13. Textures.
+    if (isTextured) {
+        if (faceSetCount == 1) {
+            if (imageTextureCount == 1) {
+                CLN_TextureLoader loader(scene, inDir, nullptr, &shapes);
+                if (loader.hasError()) return reportError(loader.getErrorMessage());
+                imageTextureCount = 0;
+                pixelTextureCount = 1;
+            }
+            if (pixelTextureCount == 1) {
+                const std::vector<std::string> names{*s.jpgName};
+                CLN_TextureWriter writer(scene, &names, shapes[0]);
+                if (writer.hasError()) return reportError(writer.getErrorMessage());
+            }
+        } else {
+            std::vector<const WRL_SFImage*> images;
+            CLN_TextureLoader loader(scene, inDir, &images, &shapes);
+            if (loader.hasError()) return reportError(loader.getErrorMessage());
+            std::vector<KZF_TexCoordMatrix> matrices;
+            WRL_SFImage packed;
+            if (!KZF_BinPack2D(images, matrices, packed)) return reportError("Bin-packing images failed.");
+            bool encoded;
+            if (s.jpegToMemory) {
+                void* block = nullptr;
+                int size = 0;
+                unsigned char* pixels = nullptr;
+                encoded = packed.encodeJpeg(&block, &size) &&
+                          packed.copyPixels(&pixels, &s.jpegPixelsWidth, &s.jpegPixelsHeight);
+                if (block != nullptr) s.jpegBlock.assign(static_cast<unsigned char*>(block), static_cast<unsigned char*>(block) + size);
+                s.jpegBlockSize = size;
+                if (pixels != nullptr)
+                    s.jpegPixels.assign(pixels, pixels + static_cast<size_t>(s.jpegPixelsWidth) * s.jpegPixelsHeight * 3);
+                std::free(block);
+                std::free(pixels);
+            } else {
+                encoded = packed.writeJpegFile(s.jpgName->c_str());
+            }
+            if (!encoded) return reportError("Encoding flat jpeg image file failed.");
+            if (static_cast<int>(matrices.size()) != textureCount)
+                return reportError("Internal error: wrong number of matrices");
+            // A TextureCoordinate shared by several Shapes is remapped once.
+            std::set<const WRL_FloatArray*> remapped;
+            for (size_t i = 0; i < matrices.size(); ++i) {
+                WRL_FloatArray* points = i < shapes.size() ? KZF_GetTexCoordPoints(shapes[i]) : nullptr;
+                if (points == nullptr) return reportError("Internal error: texCoord==NULL");
+                if (!remapped.insert(points).second) continue;
+                matrices[i].apply(points->_value_VEC.data(), static_cast<int>(points->_value_VEC.size() / 2));
+            }
+        }
+    }
+
+    // 14. Flatten.
+    CLN_Flattener flattener(scene, faceSet, static_cast<CLN_FlattenMode>(mode), normalBinding, colorBinding,
+                            texCoordBinding);
+    if (flattener.failed()) return reportError(flattener.getErrorMessage());
+    return true;
+}

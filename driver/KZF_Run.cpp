@@ -1,0 +1,184 @@
+#include "KZF_Run.h"
+
+#include "KZF_ParseAndPrepare.h"
+#include "KZF_Settings.h"
+#include "MPG_Ifs.h"
+#include "MPG_IfsEditor.h"
+#include "MPG_Mesh.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+std::string KZF_SystemPath(const std::string& name)
+{
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+namespace {
+
+bool reportError(const char* message)
+{
+    return KZF_Error(message, KZF_ERROR_CODE, KZF_settings.exitOnError);
+}
+
+// Reads the first count bytes of a file into a zero-filled buffer. False when it cannot be opened.
+bool readHead(const char* path, unsigned char* buffer, size_t count)
+{
+    std::memset(buffer, 0, count);
+    FILE* f = std::fopen(KZF_SystemPath(path).c_str(), "r");
+    if (f == nullptr) {
+        reportError("Cannot open input file.");
+        return false;
+    }
+    const size_t got = std::fread(buffer, 1, count, f);
+    (void)got;
+    std::fclose(f);
+    return true;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    if (stat(KZF_SystemPath(a).c_str(), &sa) != 0 || stat(KZF_SystemPath(b).c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool KZF_IsVrml2File(const char* path)
+{
+    unsigned char head[16];
+    return readHead(path, head, sizeof head) && std::memcmp(head, "#VRML V2.0 utf8", 15) == 0;
+}
+
+bool KZF_IsGzipFile(const char* path)
+{
+    unsigned char head[2];
+    return readHead(path, head, sizeof head) && head[0] == 0x1F && head[1] == 0x8B;
+}
+
+bool KZF_IsVrml1File(const char* path)
+{
+    unsigned char head[16];
+    return readHead(path, head, sizeof head) && std::memcmp(head, "#VRML V1.0 ascii", 16) == 0;
+}
+
+bool KZF_Run()
+{
+    KZF_Settings& s = KZF_settings;
+
+    // 1. Ranges of the bit counts.
+    if (s.bitsPerCoord < 1 || s.bitsPerCoord > 31) reportError("Bad value for bitsPerCoord");
+    if (s.bitsPerNormal < 3 || s.bitsPerNormal > 31) reportError("Bad value for bitsPerNormal");
+    if (s.bitsPerColor < 1 || s.bitsPerColor > 31) reportError("Bad value for bitsPerColor");
+    if (s.bitsPerTexCoord < 1 || s.bitsPerTexCoord > 31) reportError("Bad value for bitsPerTexCoord");
+    if (!s.inputName) reportError("No input file specified.");
+    if (s.errorCode != 0) return false;
+
+    // 2. Directory split on '\' (every '/' becomes '\').
+    std::string typed = *s.inputName;
+    std::replace(typed.begin(), typed.end(), '/', '\\');
+    const size_t cut = typed.rfind('\\');
+    const bool hasTypedDir = cut != std::string::npos;
+    const std::string typedDir = hasTypedDir ? typed.substr(0, cut) : std::string();
+    std::string base = hasTypedDir ? typed.substr(cut + 1) : typed;
+
+    // 3. Input directory.
+    if (!s.inDir) {
+        s.inDir = hasTypedDir ? typedDir : std::string(".");
+    } else if (hasTypedDir && *s.inDir != typedDir) {
+        reportError("Internal error constructing inDir");
+        return false;
+    }
+
+    // 4. Base name and extension: the last '.', never the first character.
+    const size_t dot = base.size() > 1 ? base.rfind('.') : std::string::npos;
+    if (dot != std::string::npos && dot > 0) {
+        s.inputExtension = base.substr(dot + 1);
+        base.resize(dot);
+    }
+    s.inputName = base;
+
+    // 5. Presence.
+    if (!s.outputBaseName) {
+        reportError("No output file specified.");
+        return false;
+    }
+
+    // 6. Defaults and the output names.
+    if (!s.outDir) s.outDir = *s.inDir;
+    if (!s.inputExtension) s.inputExtension = std::string();
+    KZF_MakeOutputNames();
+
+    // 7. The file read is always the base name with ".wrl".
+    s.inputPath = *s.inDir == "." ? base + ".wrl" : *s.inDir + "/" + base + ".wrl";
+    const char* inputPath = s.inputPath->c_str();
+
+    // 8. Header tests.
+    if (!KZF_IsVrml2File(inputPath)) {
+        if (s.errorCode != 0) return false;
+        if (KZF_IsGzipFile(inputPath))
+            reportError("Input file is GZIPed [not supported].");
+        else if (KZF_IsVrml1File(inputPath))
+            reportError("Input file is in VRML 1.0 format [not supported].");
+        else
+            reportError("Input file is not in a recognizable format.");
+        return false;
+    }
+    if (sameFile(*s.inputPath, *s.wrlName) || sameFile(*s.inputPath, *s.jpgName)) {
+        reportError("The output file would overwrite the input file.");
+        return false;
+    }
+
+    // 9. Parse and prepare into the global face set.
+    MPG_IfsQ& ifs = MPG_getGlobalIfsQ();
+    const bool prepared = KZF_ParseAndPrepare(KZF_SystemPath(*s.inputPath).c_str(),
+                                              KZF_SystemPath(*s.inDir).c_str(), ifs, s.isTextured,
+                                              s.removeProperties, s.colorsAsProperties);
+    if (s.errorCode != 0) return false;
+    if (!s.isTextured) s.jpgName.reset();
+    if (!prepared) {
+        reportError("Internal error parsing and processing input file.");
+        return false;
+    }
+
+    // 10. Manifold conversion.
+    if (s.convertToManifold) {
+        MPG_IfsMesh mesh(ifs);
+        if (!mesh.isManifold()) {
+            MPG_IfsEditor editor(&mesh);
+            std::vector<int> vertexMap;
+            if (!editor.convertToManifold(vertexMap)) {
+                reportError("Internal error converting to manifold.");
+                return false;
+            }
+        }
+    }
+
+    // 11. Output stage.
+    if (s.writeFlattenedWrl) {
+        const std::string wrlPath = KZF_SystemPath(*s.wrlName);
+        FILE* probe = std::fopen(wrlPath.c_str(), "w");
+        if (probe == nullptr) {
+            reportError("Cannot open output wrl file.");
+            return false;
+        }
+        std::fclose(probe);
+        if (!ifs.writeVrml(wrlPath.c_str(), s.jpgName ? s.jpgName->c_str() : nullptr)) {
+            std::remove(wrlPath.c_str());
+            reportError("Cannot write output wrl file.");
+            return false;
+        }
+        return true;
+    }
+    // The compressed branch: the flattened writer is the only output this build has.
+    if (s.outputFormat == 0) return true;
+    reportError("Compressed output is not available.");
+    return false;
+}
