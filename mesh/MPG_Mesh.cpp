@@ -7,6 +7,22 @@
 #include "COM_Assert.h"
 #include "MPG_Ifs.h"
 
+namespace {
+
+// Calls visit(face, k, global corner, vertex) for every corner, face after face.
+template <class Visit>
+void forEachCorner(const MPG_Mesh& mesh, Visit&& visit) {
+    const int nF = mesh.getNumberOfFaces();
+    for (int f = 0; f < nF; ++f) {
+        const int* v = mesh.getFaceCorners(f);
+        const int n = mesh.getFaceSize(f);
+        const int c0 = mesh.getCornerIndex(f, 0);
+        for (int k = 0; k < n; ++k) visit(f, k, c0 + k, v[k]);
+    }
+}
+
+} // namespace
+
 MPG_Mesh::MPG_Mesh(std::vector<int>& faces)
     : _nV(0), _faceStart_VEC{0}, _pFaces(&faces), _nEdgesIsolated(0), _nEdgesBoundary(0), _nEdgesRegular(0),
       _nEdgesSingular(0), _nVerticesIsolated(0), _nVerticesRegular(0), _nVerticesSingular(0), _nCC(0),
@@ -219,24 +235,19 @@ std::unique_ptr<MPG_UnionFind> MPG_Mesh::buildCornerFans(MPG_FanMode mode, std::
     std::vector<unsigned char> direction(nUses);
     std::vector<int> next(nE);
     for (int e = 0; e < nE; ++e) next[e] = graph.getEdgeFaceOffset(e);
-    const int nF = getNumberOfFaces();
-    for (int f = 0; f < nF; ++f) {
-        const int* v = getFaceCorners(f);
+    forEachCorner(*this, [&](int f, int k, int corner, int vertex) {
+        const int e = _cornerEdge_VEC[corner];
+        if (e < 0 || !qualifies(e)) return;
+        const int slot = next[e]++;
         const int n = getFaceSize(f);
-        const int c0 = getCornerIndex(f, 0);
-        for (int k = 0; k < n; ++k) {
-            const int e = _cornerEdge_VEC[c0 + k];
-            if (e < 0 || !qualifies(e)) continue;
-            const int slot = next[e]++;
-            const int kNext = k + 1 < n ? k + 1 : 0;
-            const bool aFirst = v[k] == graph.getEdge(e)->_firstVertex;
-            const int kA = aFirst ? k : kNext;
-            const int kB = aFirst ? kNext : k;
-            cornerA[slot] = c0 + kA;
-            cornerB[slot] = c0 + kB;
-            direction[slot] = (kB == (kA + 1) % n ? 1 : 0) | (kA == (kB + 1) % n ? 2 : 0);
-        }
-    }
+        const int kNext = k + 1 < n ? k + 1 : 0;
+        const bool aFirst = vertex == graph.getEdge(e)->_firstVertex;
+        const int kA = aFirst ? k : kNext;
+        const int kB = aFirst ? kNext : k;
+        cornerA[slot] = corner - k + kA;
+        cornerB[slot] = corner - k + kB;
+        direction[slot] = (kB == (kA + 1) % n ? 1 : 0) | (kA == (kB + 1) % n ? 2 : 0);
+    });
 
     // Edges in vertex order, each list in order: the edge numbers ascending.
     for (int e = 0; e < nE; ++e) {
@@ -258,17 +269,13 @@ std::unique_ptr<MPG_UnionFind> MPG_Mesh::buildCornerFans(MPG_FanMode mode, std::
 
 void MPG_Mesh::countFansPerVertex(MPG_UnionFind& fans, std::vector<int>& fanCount) const {
     fanCount.assign(_nV, 0);
-    const int nF = getNumberOfFaces();
-    for (int f = 0; f < nF; ++f) {
-        const int* v = getFaceCorners(f);
-        const int n = getFaceSize(f);
-        const int c0 = getCornerIndex(f, 0);
-        for (int k = 0; k < n; ++k)
-            if (fans.getSize(c0 + k) > 0) ++fanCount[v[k]];
-    }
+    forEachCorner(*this, [&](int, int, int corner, int vertex) {
+        if (fans.getSize(corner) > 0) ++fanCount[vertex];
+    });
 }
 
 void MPG_Mesh::countVertexFans() {
+    buildEdges();
     std::unique_ptr<MPG_UnionFind> fans = buildCornerFans(e_FanOriented, nullptr);
     std::vector<int> fanCount;
     countFansPerVertex(*fans, fanCount);
@@ -531,40 +538,25 @@ bool MPG_Mesh::splitVertices(MPG_FanMode mode, std::vector<unsigned char>* edgeM
     const int nCorners = getNumberOfCorners();
     std::vector<int> fanNumber(nCorners, -1); // by root corner
     std::vector<unsigned char> taken(std::max(c, nV), 0);
-    const int nF = getNumberOfFaces();
 
     // Each old vertex keeps its number for its first fan in corner order, when below c.
-    for (int f = 0; f < nF; ++f) {
-        const int* v = getFaceCorners(f);
-        const int n = getFaceSize(f);
-        const int c0 = getCornerIndex(f, 0);
-        for (int k = 0; k < n; ++k) {
-            if (taken[v[k]] || v[k] >= c) continue;
-            fanNumber[fans->find(c0 + k)] = v[k];
-            newToOld[v[k]] = v[k];
-            taken[v[k]] = 1;
-        }
-    }
+    forEachCorner(*this, [&](int, int, int corner, int vertex) {
+        if (taken[vertex] || vertex >= c) return;
+        fanNumber[fans->find(corner)] = vertex;
+        newToOld[vertex] = vertex;
+        taken[vertex] = 1;
+    });
     // The other fans take the free numbers in the order of their root corners.
     int free = 0;
     while (free < c && taken[free]) ++free;
-    for (int f = 0; f < nF; ++f) {
-        const int* v = getFaceCorners(f);
-        const int n = getFaceSize(f);
-        const int c0 = getCornerIndex(f, 0);
-        for (int k = 0; k < n; ++k) {
-            if (fans->getSize(c0 + k) == 0 || fanNumber[c0 + k] >= 0 || free >= c) continue;
-            fanNumber[c0 + k] = free;
-            newToOld[free] = v[k];
-            taken[free] = 1;
-            while (free < c && taken[free]) ++free;
-        }
-    }
-    for (int f = 0; f < nF; ++f) {
-        const int n = getFaceSize(f);
-        const int c0 = getCornerIndex(f, 0);
-        for (int k = 0; k < n; ++k) setCornerVertex(f, k, fanNumber[fans->find(c0 + k)]);
-    }
+    forEachCorner(*this, [&](int, int, int corner, int vertex) {
+        if (fans->getSize(corner) == 0 || fanNumber[corner] >= 0 || free >= c) return;
+        fanNumber[corner] = free;
+        newToOld[free] = vertex;
+        taken[free] = 1;
+        while (free < c && taken[free]) ++free;
+    });
+    forEachCorner(*this, [&](int f, int k, int corner, int) { setCornerVertex(f, k, fanNumber[fans->find(corner)]); });
     _nV = c;
     buildEdges();
     if (pSplit != nullptr) *pSplit = true;
