@@ -49,20 +49,6 @@ int CLN_PrimitiveConverter::callback(int phase, WRL_State2* pState, WRL_Node* pN
     return e_continueTraversal;
 }
 
-WRL_Node* CLN_PrimitiveConverter::replacementFor(WRL_Node* pPrimitive, bool& fill)
-{
-    auto it = _converted.find(pPrimitive);
-    if (it != _converted.end()) {
-        fill = false;
-        return it->second;
-    }
-    WRL_Node* faceSet = new WRL_Node(WRL_pNodeDefinition_IndexedFaceSet, pPrimitive->getName(), pPrimitive->getGraph());
-    _converted[pPrimitive] = faceSet;
-    s_madeFaceSets.push_back(faceSet);
-    fill = true;
-    return faceSet;
-}
-
 void CLN_PrimitiveConverter::releaseMadeNodes()
 {
     for (WRL_Node* faceSet : s_madeFaceSets) {
@@ -77,12 +63,26 @@ void CLN_PrimitiveConverter::replaceGeometry(WRL_State2* pState, WRL_Node* pFace
     WRL_State2Utilities::setEnclosingShapeGeometry(pState, pFaceSet);
 }
 
+void CLN_PrimitiveConverter::convert(WRL_State2* pState, WRL_Node* pNode,
+                                     void (*fill)(const WRL_Node* pPrimitive, WRL_Node* pFaceSet, double precision))
+{
+    auto it = _converted.find(pNode);
+    WRL_Node* faceSet;
+    if (it != _converted.end()) {
+        faceSet = it->second;
+    } else {
+        faceSet = new WRL_Node(WRL_pNodeDefinition_IndexedFaceSet, pNode->getName(), pNode->getGraph());
+        _converted[pNode] = faceSet;
+        s_madeFaceSets.push_back(faceSet);
+        fill(pNode, faceSet, _precision);
+    }
+    replaceGeometry(pState, faceSet);
+}
+
 void CLN_PrimitiveConverter::convertBox(WRL_State2* pState, WRL_Node* pNode)
 {
-    bool fill;
-    WRL_Node* faceSet = replacementFor(pNode, fill);
-    if (fill) {
-        const float* size = pNode->getFieldDataValue(WRL_fieldPosition_Box_size)->getSFVec3f();
+    convert(pState, pNode, [](const WRL_Node* box, WRL_Node* faceSet, double) {
+        const float* size = box->getFieldDataValue(WRL_fieldPosition_Box_size)->getSFVec3f();
         const float hx = size[0] * 0.5f, hy = size[1] * 0.5f, hz = size[2] * 0.5f;
         WRL_Node* coordinate = new WRL_Node(WRL_pNodeDefinition_Coordinate, nullptr, faceSet->getGraph());
         faceSet->getFieldDataValueForWrite(WRL_fieldPosition_IndexedFaceSet_coord)->setSFNode(coordinate);
@@ -93,49 +93,38 @@ void CLN_PrimitiveConverter::convertBox(WRL_State2* pState, WRL_Node* pNode)
         std::vector<int32_t>& coordIndex =
             faceSet->getFieldDataValueForWrite(WRL_fieldPosition_IndexedFaceSet_coordIndex)->getMFInt32ForWrite()->_value_VEC;
         coordIndex.assign(kBoxFaces, kBoxFaces + 30);
-    }
-    replaceGeometry(pState, faceSet);
+    });
 }
 
 void CLN_PrimitiveConverter::convertCone(WRL_State2* pState, WRL_Node* pNode)
 {
-    bool fill;
-    WRL_Node* faceSet = replacementFor(pNode, fill);
-    if (fill) {
-        const double r = floatField(pNode, WRL_fieldPosition_Cone_bottomRadius);
-        const double h = floatField(pNode, WRL_fieldPosition_Cone_height);
+    convert(pState, pNode, [](const WRL_Node* cone, WRL_Node* faceSet, double precision) {
+        const double r = floatField(cone, WRL_fieldPosition_Cone_bottomRadius);
+        const double h = floatField(cone, WRL_fieldPosition_Cone_height);
         const double base[3] = {0.0, 0.0, -h / 2};
-        PRM_Cone cone(base, kReferenceDirection, r, 0.0, h, 360.0);
-        cone.build(faceSet, boolField(pNode, WRL_fieldPosition_Cone_bottom), boolField(pNode, WRL_fieldPosition_Cone_side),
-                   _precision);
-    }
-    replaceGeometry(pState, faceSet);
+        PRM_Cone(base, kReferenceDirection, r, 0.0, h, 360.0)
+            .build(faceSet, boolField(cone, WRL_fieldPosition_Cone_bottom), boolField(cone, WRL_fieldPosition_Cone_side),
+                   precision);
+    });
 }
 
 void CLN_PrimitiveConverter::convertCylinder(WRL_State2* pState, WRL_Node* pNode)
 {
-    bool fill;
-    WRL_Node* faceSet = replacementFor(pNode, fill);
-    if (fill) {
-        const double r = floatField(pNode, WRL_fieldPosition_Cylinder_radius);
-        const double h = floatField(pNode, WRL_fieldPosition_Cylinder_height);
+    convert(pState, pNode, [](const WRL_Node* cylinder, WRL_Node* faceSet, double precision) {
+        const double r = floatField(cylinder, WRL_fieldPosition_Cylinder_radius);
+        const double h = floatField(cylinder, WRL_fieldPosition_Cylinder_height);
         const double base[3] = {0.0, 0.0, -h / 2};
-        PRM_Cylinder cylinder(base, kReferenceDirection, r, h, 360.0);
-        cylinder.build(faceSet, boolField(pNode, WRL_fieldPosition_Cylinder_bottom),
-                       boolField(pNode, WRL_fieldPosition_Cylinder_side), boolField(pNode, WRL_fieldPosition_Cylinder_top),
-                       _precision);
-    }
-    replaceGeometry(pState, faceSet);
+        PRM_Cylinder(base, kReferenceDirection, r, h, 360.0)
+            .build(faceSet, boolField(cylinder, WRL_fieldPosition_Cylinder_bottom),
+                   boolField(cylinder, WRL_fieldPosition_Cylinder_side), boolField(cylinder, WRL_fieldPosition_Cylinder_top),
+                   precision);
+    });
 }
 
 void CLN_PrimitiveConverter::convertSphere(WRL_State2* pState, WRL_Node* pNode)
 {
-    bool fill;
-    WRL_Node* faceSet = replacementFor(pNode, fill);
-    if (fill) {
-        PRM_Sphere sphere(kCentre, kReferenceDirection, floatField(pNode, WRL_fieldPosition_Sphere_radius), 360.0, 0.0,
-                          180.0);
-        sphere.build(faceSet, _precision);
-    }
-    replaceGeometry(pState, faceSet);
+    convert(pState, pNode, [](const WRL_Node* sphere, WRL_Node* faceSet, double precision) {
+        PRM_Sphere(kCentre, kReferenceDirection, floatField(sphere, WRL_fieldPosition_Sphere_radius), 360.0, 0.0, 180.0)
+            .build(faceSet, precision);
+    });
 }

@@ -34,8 +34,10 @@ public:
     static void releaseMadeNodes();
 
 private:
-    // The face set already made for pPrimitive, or a new one (mapped) with fill set to true.
-    WRL_Node* replacementFor(WRL_Node* pPrimitive, bool& fill);
+    // Puts the face set made for pNode in its place; the first time it is made (mapped, named
+    // and scoped like pNode) and filled by fill.
+    void convert(WRL_State2* pState, WRL_Node* pNode,
+                 void (*fill)(const WRL_Node* pPrimitive, WRL_Node* pFaceSet, double precision));
 
     double _precision;
     std::map<WRL_Node*, WRL_Node*> _converted;

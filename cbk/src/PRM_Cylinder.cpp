@@ -1,7 +1,6 @@
 #include "PRM_Cylinder.h"
 
 #include <cmath>
-#include <new>
 
 PRM_Cylinder::PRM_Cylinder(const double base[3], const double referenceDirection[3], double radius,
                            double height, double sweep)
@@ -18,32 +17,7 @@ bool PRM_Cylinder::tessellate()
 {
     clear();
     if (!(_height > 0.0) || !std::isfinite(_height) || !(_sweep > 0.0) || !std::isfinite(_sweep)) return false;
-    int n = PRM_segmentCount(_radius, _tolerance, 1.0, 1.0, maxSegments);
-    if (n < 0) return false;
-    double segments = std::ceil(n * _sweep / 360.0);
-    if (!(segments <= maxSegments)) return false;
-    int seg = static_cast<int>(segments);
-    double step = _sweep / seg;
-
-    try {
-        PRM_Vertex* top0 = vertexAt(_height, 0.0);
-        PRM_Vertex* bottom0 = vertexAt(0.0, 0.0);
-        PRM_Edge* first = makeMeridianChain(0.0, _height, 1, -_height, top0, bottom0);
-        PRM_Edge* last = first;
-        if (_sweep != 360.0) {
-            PRM_Vertex* top1 = vertexAt(_height, _sweep);
-            PRM_Vertex* bottom1 = vertexAt(0.0, _sweep);
-            last = makeMeridianChain(_sweep, _height, 1, -_height, top1, bottom1);
-        }
-        PRM_Edge* upper = makeParallelChain(_height, 0.0, seg, step, first->a, last->a);
-        PRM_Edge* lower = makeParallelChain(0.0, 0.0, seg, step, first->b, last->b);
-        stitchChains(upper, lower, first, last, 0);
-        collectChain(upper, _topRing_VOP);
-        collectChain(lower, _bottomRing_VOP);
-    } catch (const std::bad_alloc&) {
-        throwOutOfMemory("prm_cylinder", __LINE__);
-    }
-    return true;
+    return tessellateSweep(_radius, _height, _sweep, true, true);
 }
 
 void PRM_Cylinder::buildFaceLists(bool bottom, bool side, bool top, double precision, std::vector<float>& points,

@@ -59,14 +59,20 @@ void PRM_Shape::clear()
     _topRing_VOP.clear();
 }
 
-PRM_Vertex* PRM_Shape::newVertex(double x, double y, double z)
+template <class Record>
+Record* PRM_Shape::append(std::deque<Record>& list, const Record& record)
 {
     try {
-        _vertex_VEC.push_back(PRM_Vertex{x, y, z, static_cast<int>(_vertex_VEC.size())});
+        list.push_back(record);
     } catch (const std::bad_alloc&) {
         throwOutOfMemory("prm_shape", __LINE__);
     }
-    return &_vertex_VEC.back();
+    return &list.back();
+}
+
+PRM_Vertex* PRM_Shape::newVertex(double x, double y, double z)
+{
+    return append(_vertex_VEC, PRM_Vertex{x, y, z, static_cast<int>(_vertex_VEC.size())});
 }
 
 PRM_Vertex* PRM_Shape::vertexOnAxis(double h, double r, double angleDegrees)
@@ -83,58 +89,75 @@ PRM_Vertex* PRM_Shape::vertexOnAxis(double h, double r, double angleDegrees)
 
 PRM_Edge* PRM_Shape::newEdge(PRM_Vertex* a, PRM_Vertex* b)
 {
-    try {
-        _edge_VEC.push_back(PRM_Edge{a, b, nullptr});
-    } catch (const std::bad_alloc&) {
-        throwOutOfMemory("prm_shape", __LINE__);
-    }
-    return &_edge_VEC.back();
+    return append(_edge_VEC, PRM_Edge{a, b, nullptr});
 }
 
 PRM_Triangle* PRM_Shape::newTriangle(PRM_Edge* e0, PRM_Edge* e1, PRM_Edge* e2, int end0, int end1, int end2)
 {
-    try {
-        _triangle_VEC.push_back(PRM_Triangle{{e0, e1, e2},
-                                             {static_cast<uint16_t>(end0), static_cast<uint16_t>(end1),
-                                              static_cast<uint16_t>(end2)}});
-    } catch (const std::bad_alloc&) {
-        throwOutOfMemory("prm_shape", __LINE__);
+    return append(_triangle_VEC, PRM_Triangle{{e0, e1, e2},
+                                              {static_cast<uint16_t>(end0), static_cast<uint16_t>(end1),
+                                               static_cast<uint16_t>(end2)}});
+}
+
+PRM_Edge* PRM_Shape::makeChain(bool alongFirst, double fixed, double start, int n, double step, PRM_Vertex* p,
+                               PRM_Vertex* q)
+{
+    PRM_Edge* first = nullptr;
+    PRM_Edge* last = nullptr;
+    PRM_Vertex* from = p;
+    for (int k = 1; k <= n; ++k) {
+        PRM_Vertex* to = q;
+        if (k < n) to = alongFirst ? vertexAt(start + k * step, fixed) : vertexAt(fixed, start + k * step);
+        PRM_Edge* e = newEdge(from, to);
+        if (last != nullptr) last->next = e;
+        else first = e;
+        last = e;
+        from = to;
     }
-    return &_triangle_VEC.back();
+    return first;
 }
 
 PRM_Edge* PRM_Shape::makeMeridianChain(double s, double start, int n, double step, PRM_Vertex* p, PRM_Vertex* q)
 {
-    if (n <= 1) return newEdge(p, q);
-    PRM_Edge* first = nullptr;
-    PRM_Edge* last = nullptr;
-    PRM_Vertex* from = p;
-    for (int k = 1; k <= n; ++k) {
-        PRM_Vertex* to = k < n ? vertexAt(start + k * step, s) : q;
-        PRM_Edge* e = newEdge(from, to);
-        if (last != nullptr) last->next = e;
-        else first = e;
-        last = e;
-        from = to;
-    }
-    return first;
+    return makeChain(true, s, start, n > 1 ? n : 1, step, p, q);
 }
 
 PRM_Edge* PRM_Shape::makeParallelChain(double f, double start, int n, double step, PRM_Vertex* p, PRM_Vertex* q)
 {
-    if (n <= 0) return nullptr;
-    PRM_Edge* first = nullptr;
-    PRM_Edge* last = nullptr;
-    PRM_Vertex* from = p;
-    for (int k = 1; k <= n; ++k) {
-        PRM_Vertex* to = k < n ? vertexAt(f, start + k * step) : q;
-        PRM_Edge* e = newEdge(from, to);
-        if (last != nullptr) last->next = e;
-        else first = e;
-        last = e;
-        from = to;
+    return n > 0 ? makeChain(false, f, start, n, step, p, q) : nullptr;
+}
+
+bool PRM_Shape::tessellateSweep(double radius, double height, double sweep, bool topFirst, bool upperRing)
+{
+    int n = PRM_segmentCount(radius, _tolerance, 1.0, 1.0, maxSegments);
+    if (n < 0) return false;
+    double segments = std::ceil(n * sweep / 360.0);
+    if (!(segments <= maxSegments)) return false;
+    int seg = static_cast<int>(segments);
+    double step = sweep / seg;
+
+    // The meridian at an angle: one edge from its top vertex to its bottom vertex, made in the
+    // kind's order.
+    auto meridian = [&](double angle) {
+        PRM_Vertex* top = nullptr;
+        PRM_Vertex* bottom = nullptr;
+        if (topFirst) top = vertexAt(height, angle);
+        bottom = vertexAt(0.0, angle);
+        if (!topFirst) top = vertexAt(height, angle);
+        return makeMeridianChain(angle, height, 1, -height, top, bottom);
+    };
+    PRM_Edge* first = meridian(0.0);
+    PRM_Edge* last = sweep == 360.0 ? first : meridian(sweep);
+    PRM_Edge* upper = upperRing ? makeParallelChain(height, 0.0, seg, step, first->a, last->a) : nullptr;
+    PRM_Edge* lower = makeParallelChain(0.0, 0.0, seg, step, first->b, last->b);
+    stitchChains(upper, lower, first, last, 0);
+    try {
+        collectChain(upper, _topRing_VOP);
+        collectChain(lower, _bottomRing_VOP);
+    } catch (const std::bad_alloc&) {
+        throwOutOfMemory("prm_shape", __LINE__);
     }
-    return first;
+    return true;
 }
 
 void PRM_Shape::stitchChains(PRM_Edge* a, PRM_Edge* b, PRM_Edge* e, PRM_Edge* f, int orientation)

@@ -84,10 +84,19 @@ protected:
     // Position base + h U + r (cos(angle) A + sin(angle) (U x A)); angle in degrees.
     PRM_Vertex* vertexOnAxis(double h, double r, double angleDegrees);
     PRM_Vertex* newVertex(double x, double y, double z);
+    // Chain from p through n-1 new vertices to q, stepping the first parameter (alongFirst) or
+    // the second from start; n >= 1.
+    PRM_Edge* makeChain(bool alongFirst, double fixed, double start, int n, double step, PRM_Vertex* p, PRM_Vertex* q);
+    // Cone and cylinder: the meridian at angle 0 (and at the sweep when it is not 360), the
+    // rings at height 0 and (with upperRing) at height, stitched; the vertices at an angle are
+    // made top first or bottom first. False, nothing made, when the segment count is unusable.
+    bool tessellateSweep(double radius, double height, double sweep, bool topFirst, bool upperRing);
     // Appends the edges of the chain starting at first to ring.
     static void collectChain(PRM_Edge* first, std::vector<PRM_Edge*>& ring);
     // Drops every record made so far (a refused tessellation leaves nothing).
     void clear();
+    template <class Record>
+    Record* append(std::deque<Record>& list, const Record& record);
     // Throws the out-of-memory PRM_Exception with a trace entry of unit.
     [[noreturn]] static void throwOutOfMemory(const char* unit, int line);
 

@@ -19,15 +19,7 @@ PRM_Sphere::PRM_Sphere(const double centre[3], const double referenceDirection[3
 PRM_Vertex* PRM_Sphere::vertexAt(double latitude, double longitude)
 {
     double lat = latitude * kDegreesToRadians;
-    double lon = longitude * kDegreesToRadians;
-    double sl = _radius * std::sin(lat);
-    double cl = _radius * std::cos(lat);
-    double co = std::cos(lon);
-    double so = std::sin(lon);
-    double ux[3] = {-_refDir[1], _refDir[0], 0.0};
-    return newVertex(_base[0] + sl * (co * _refDir[0] + so * ux[0]),
-                     _base[1] + sl * (co * _refDir[1] + so * ux[1]),
-                     _base[2] + sl * (co * _refDir[2] + so * ux[2]) + cl);
+    return vertexOnAxis(_radius * std::cos(lat), _radius * std::sin(lat), longitude);
 }
 
 int PRM_Sphere::ringEdgeCount(double lat, double latStep, double lonStep, int g) const
