@@ -155,6 +155,21 @@ TEST_F(WRL_NodeTest, PositionsOutOfRangeFail)
     }
 }
 
+TEST(WRL_NodeDeathTest, ANodeWithoutATypeHasNoFieldsAndNoProto)
+{
+    WRL_Graph graph;
+    WRL_Node node(nullptr, "N", &graph);
+    EXPECT_EQ(node.getFieldCount(), 0);
+    EXPECT_EQ(node.findEventIn("x"), -1);
+    EXPECT_EQ(node.getNodeDefinitionName(), nullptr);
+    EXPECT_FALSE(node.isProto());
+    EXPECT_EXIT(node.getProtoNodeDefinition(), ::testing::ExitedWithCode(16), assertion("_pNodeDefinition"));
+    EXPECT_EXIT(node.getFieldDataValue(0), ::testing::ExitedWithCode(16),
+                assertion("fieldPosition>-1 && fieldPosition < _fieldDataValue_VOP.size()"));
+    node.setName(nullptr);
+    EXPECT_EQ(node.getName(), nullptr);
+}
+
 // ---------------------------------------------------------------- types and entries
 
 TEST_F(WRL_NodeTest, EntryPositionsAndExactLookups)

@@ -25,22 +25,25 @@ public:
 
     virtual bool isScriptNode() const { return false; }
 
-    int getFieldCount() const { return _pNodeDefinition->getFieldCount(); }
-    int getEventInCount() const { return _pNodeDefinition->getEventInCount(); }
-    int getEventOutCount() const { return _pNodeDefinition->getEventOutCount(); }
-    // The type's exact-name lookups; -1 when absent.
-    int findField(const char* name) const { return _pNodeDefinition->findField(name); }
-    int findEventIn(const char* name) const { return _pNodeDefinition->findEventIn(name); }
-    int findEventOut(const char* name) const { return _pNodeDefinition->findEventOut(name); }
+    // The type's counts and exact-name lookups (-1 when absent). A node made without a type
+    // has no entries.
+    int getFieldCount() const { return _pNodeDefinition ? _pNodeDefinition->getFieldCount() : 0; }
+    int getEventInCount() const { return _pNodeDefinition ? _pNodeDefinition->getEventInCount() : 0; }
+    int getEventOutCount() const { return _pNodeDefinition ? _pNodeDefinition->getEventOutCount() : 0; }
+    int findField(const char* name) const { return _pNodeDefinition ? _pNodeDefinition->findField(name) : -1; }
+    int findEventIn(const char* name) const { return _pNodeDefinition ? _pNodeDefinition->findEventIn(name) : -1; }
+    int findEventOut(const char* name) const { return _pNodeDefinition ? _pNodeDefinition->findEventOut(name) : -1; }
 
     const char* getName() const { return _name; }
-    // Replaces the DEF name by a copy.
+    // Replaces the DEF name by a copy (NULL removes it).
     void setName(const char* name);
-    const char* getNodeDefinitionName() const { return _pNodeDefinition->getName(); }
+    // NULL for a node made without a type.
+    const char* getNodeDefinitionName() const { return _pNodeDefinition ? _pNodeDefinition->getName() : nullptr; }
     WRL_NodeDefinition* getNodeDefinition() const { return _pNodeDefinition; }
     WRL_Graph* getGraph() const { return _pGraph; }
 
-    bool isProto() const { return _pNodeDefinition->getProtoNodeDefinition() != nullptr; }
+    bool isProto() const { return _pNodeDefinition && _pNodeDefinition->getProtoNodeDefinition() != nullptr; }
+    // Fails COM_ASSERT for a node made without a type.
     WRL_NodeDefinition* getProtoNodeDefinition() const;
 
     // True while the field holds no value of its own or one equal to the type's default.

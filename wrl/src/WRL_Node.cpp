@@ -10,6 +10,7 @@ WRL_Node::WRL_Node(WRL_NodeDefinition* pNodeDefinition, const char* name, WRL_Gr
     : _name(nullptr), _pNodeDefinition(pNodeDefinition), _pGraph(pGraph)
 {
     if (name != nullptr) setName(name);
+    if (pNodeDefinition == nullptr) return;
     _fieldDataValue_VOP.assign(size_t(pNodeDefinition->getFieldCount()), nullptr);
     if (pNodeDefinition->getProtoNodeDefinition() != nullptr) {
         _protoField_VEC.assign(size_t(pNodeDefinition->getFieldCount()), -1);
@@ -27,6 +28,11 @@ WRL_Node::~WRL_Node()
 
 void WRL_Node::setName(const char* name)
 {
+    if (name == nullptr) {
+        std::free(_name);
+        _name = nullptr;
+        return;
+    }
     const size_t n = std::strlen(name) + 1;
     char* copy = static_cast<char*>(std::malloc(n));
     COM_ASSERT(copy != nullptr, "out of memory");
