@@ -37,6 +37,8 @@ class PRM_Shape {
 public:
     // Largest segment, band or ring count that any tessellation step may use.
     static constexpr int maxSegments = 1 << 16;
+    // Largest segment count of a sphere's quarter circle (21 at precision 0).
+    static constexpr int maxSphereQuarterSegments = 1 << 8;
 
     PRM_Shape(const double base[3], const double referenceDirection[3]);
     virtual ~PRM_Shape();

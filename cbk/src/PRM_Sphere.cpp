@@ -44,11 +44,12 @@ bool PRM_Sphere::tessellate()
         throw e;
     }
     if (!(_latitudeFrom >= 0.0) || !(_latitudeTo <= 180.0) || !(_latitudeFrom < _latitudeTo)) return false;
-    int g = PRM_segmentCount(_radius, _tolerance, 0.8660254, 4.0, maxSegments);
+    // The vertex count grows with the square of g: 2 g bands of rings of up to g edges.
+    int g = PRM_segmentCount(_radius, _tolerance, 0.8660254, 4.0, maxSphereQuarterSegments);
     if (g < 0) return false;
 
     double span = _latitudeTo - _latitudeFrom;
-    // span <= 180 and g <= maxSegments keep bands within 2 x maxSegments.
+    // span <= 180 keeps bands within 2 g.
     int bands = static_cast<int>(std::ceil(span / (90.0 / g)));
     double latStep = span / bands;
     int sectors = static_cast<int>(sectorCount);

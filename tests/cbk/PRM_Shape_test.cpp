@@ -302,6 +302,11 @@ TEST(PRM_Shape, DegenerateSizesGiveNoPointsAndNoFaces)
     c.setTolerance(2.0, 0.5);
     EXPECT_FALSE(c.tessellate());
     EXPECT_EQ(c.getNumberOfVertices(), 0u);
+    // A tolerance far below the sphere's size would need billions of vertices.
+    PRM_Sphere s(kBase0, kRefX, 1.0, 360.0, 0.0, 180.0);
+    s.setTolerance(5e-6, 0.5); // some 5000 segments per quarter circle
+    EXPECT_FALSE(s.tessellate());
+    EXPECT_EQ(s.getNumberOfVertices(), 0u);
 }
 
 TEST(PRM_Shape, SphereOfMoreThanFourSectorsThrows)
