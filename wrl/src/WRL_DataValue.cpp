@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+static_assert(sizeof(WRL_DataValue::Value) == 16 && alignof(WRL_DataValue::Value) == 8,
+              "in-place values take 16 bytes, 8-byte aligned");
+
 const char* const WRL_DataValueTypeName[WRL_DataValueTypeCount] = {
     "SFBool",     "SFColor",    "MFColor",  "SFFloat",  "MFFloat", "SFImage", "SFInt32",
     "MFInt32",    "SFNode",     "MFNode",   "SFRotation", "MFRotation", "SFString", "MFString",
