@@ -323,6 +323,121 @@ std::vector<size_t> freeCounts()
             freeCount<WRL_AstExternInterfaceDeclaration>()};
 }
 
+TEST(WRL_Build, ExposedFieldEntryBuildsFieldAndBothEvents)
+{
+    buildCatalogueOnce();
+    WRL_resetReader();
+    WRL_AstExternInterfaceDeclaration* pDecl = WRL_AstExternInterfaceDeclaration::allocate("speed");
+    pDecl->declare("exposedField", "SFFloat", "speed");
+    EXPECT_FALSE(pDecl->_isEmpty);
+    EXPECT_EQ(e_exposedField, pDecl->_kind);
+    ASSERT_NE(nullptr, pDecl->_pField);
+    EXPECT_STREQ("speed", pDecl->_pField->getName());
+    EXPECT_TRUE(pDecl->_pField->isExposed());
+    EXPECT_EQ(e_SFFloat, pDecl->_pField->getType());
+    ASSERT_NE(nullptr, pDecl->_pEventIn);
+    EXPECT_STREQ("set_speed", pDecl->_pEventIn->getName());
+    EXPECT_EQ(0, pDecl->_pEventIn->isOut());
+    EXPECT_TRUE(pDecl->_pEventIn->isExposedPart());
+    EXPECT_EQ(e_SFFloat, pDecl->_pEventIn->getType());
+    ASSERT_NE(nullptr, pDecl->_pEventOut);
+    EXPECT_STREQ("speed_changed", pDecl->_pEventOut->getName());
+    EXPECT_EQ(1, pDecl->_pEventOut->isOut());
+    EXPECT_EQ(e_SFFloat, pDecl->_pEventOut->getType());
+    WRL_AstExternInterfaceDeclaration::release(pDecl);
+
+    struct Case {
+        const char* kind;
+        WRL_AstInterfaceKind code;
+        bool field, in, out;
+    } cases[] = {{"field", e_field, true, false, false},
+                 {"eventIn", e_eventIn, false, true, false},
+                 {"eventOut", e_eventOut, false, false, true}};
+    for (const Case& c : cases) {
+        WRL_AstInterfaceDeclaration* p = WRL_AstInterfaceDeclaration::allocate(nullptr);
+        p->declare(c.kind, "MFVec3f", "v", nullptr);
+        EXPECT_EQ(c.code, p->_kind) << c.kind;
+        EXPECT_EQ(c.field, p->_pField != nullptr) << c.kind;
+        EXPECT_EQ(c.in, p->_pEventIn != nullptr) << c.kind;
+        EXPECT_EQ(c.out, p->_pEventOut != nullptr) << c.kind;
+        if (c.in) {
+            EXPECT_STREQ("v", p->_pEventIn->getName());
+        }
+        WRL_AstInterfaceDeclaration::release(p);
+    }
+
+    WRL_AstInterfaceDeclaration* pEmpty = WRL_AstInterfaceDeclaration::allocate("EMPTY");
+    pEmpty->declare(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(pEmpty->_isEmpty);
+    EXPECT_EQ(e_noKind, pEmpty->_kind);
+    WRL_AstInterfaceDeclaration::release(pEmpty);
+    WRL_resetReader();
+}
+
+WRL_AstValue* values(std::initializer_list<const char*> quotedTexts)
+{
+    // Newest first, as the parser builds lists.
+    WRL_AstValue* pList = nullptr;
+    for (const char* text : quotedTexts) {
+        WRL_AstValue* p = WRL_AstValue::allocate(text);
+        if (text[0] == '"')
+            p->setString(text);
+        else
+            p->setDouble(text);
+        p->setSibling(pList);
+        pList = p;
+    }
+    return pList;
+}
+
+TEST(WRL_Build, InterfacesAddTheirEntriesInFileOrder)
+{
+    buildCatalogueOnce();
+    WRL_resetReader();
+    std::vector<size_t> before = freeCounts();
+
+    WRL_AstExternInterfaceDeclaration* pFirst = WRL_AstExternInterfaceDeclaration::allocate("a");
+    WRL_AstExternInterfaceDeclaration* pSecond = WRL_AstExternInterfaceDeclaration::allocate("b");
+    pFirst->declare("eventIn", "SFTime", "start");
+    pSecond->declare("exposedField", "SFColor", "tint");
+    pFirst->setSibling(pSecond);
+    WRL_AstValue* pUrls = values({"\"first.wrl\"", "\"second.wrl\""});
+    WRL_NodeDefinition* pType = pFirst->makeExternProto("Part", pUrls);
+    WRL_AstExternInterfaceDeclaration::release(pFirst);
+    WRL_AstValue::release(pUrls);
+    EXPECT_STREQ("Part", pType->getName());
+    EXPECT_EQ(1, pType->isExternProto);
+    ASSERT_EQ(2, pType->getUrlCount());
+    EXPECT_STREQ("first.wrl", pType->getUrl(0));
+    EXPECT_STREQ("second.wrl", pType->getUrl(1));
+    ASSERT_EQ(1, pType->getFieldCount());
+    EXPECT_STREQ("tint", pType->getField(0)->getName());
+    ASSERT_EQ(2, pType->getEventInCount());
+    EXPECT_STREQ("start", pType->getEventIn(0)->getName());
+    EXPECT_STREQ("set_tint", pType->getEventIn(1)->getName());
+    ASSERT_EQ(1, pType->getEventOutCount());
+    EXPECT_STREQ("tint_changed", pType->getEventOut(0)->getName());
+
+    WRL_NodeDefinition proto(nullptr, 0, nullptr);
+    WRL_AstInterfaceDeclaration* pKey = WRL_AstInterfaceDeclaration::allocate("key");
+    WRL_AstInterfaceDeclaration* pIn = WRL_AstInterfaceDeclaration::allocate("go");
+    pKey->declare("field", "MFFloat", "key", values({"1", "2", "3"}));
+    pIn->declare("eventIn", "SFBool", "go", nullptr);
+    pKey->setSibling(pIn);
+    pKey->addToProto(&proto);
+    WRL_AstInterfaceDeclaration::release(pKey);
+    ASSERT_EQ(1, proto.getFieldCount());
+    const WRL_DataValue* pDefault = proto.getField(0)->getDefaultValue();
+    EXPECT_EQ(std::vector<float>({1, 2, 3}), floats(pDefault->getMFFloat()));
+    EXPECT_TRUE(pDefault->_readOnly);
+    ASSERT_EQ(1, proto.getEventInCount());
+    EXPECT_STREQ("go", proto.getEventIn(0)->getName());
+
+    // Every syntax-tree object went back to its pool.
+    EXPECT_EQ(before, freeCounts());
+    WRL_resetReader();
+}
+
 TEST(WRL_Parse, EverySyntaxTreeObjectReturnsToItsPool)
 {
     const std::string inputs[] = {

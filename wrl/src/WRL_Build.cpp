@@ -75,20 +75,24 @@ void declareEntry(const char* kindWord, const char* dataValueType, const char* p
     }
 }
 
-// Adds one entry's objects to a type in the order field, eventIn, eventOut.
+// Adds one entry's objects to a type in the order field, eventIn, eventOut; the type owns
+// them from then on.
 template <class Decl>
 void addEntry(const Decl* pA, WRL_NodeDefinition* pType)
 {
-    switch (pA->_kind) {
-    case e_field: pType->addField(pA->_pField); break;
-    case e_exposedField:
+    WRL_ReaderArena& arena = WRL_readerArena;
+    if (pA->_kind == e_noKind) COM_ASSERT(false, nullptr);
+    if (pA->_pField) {
         pType->addField(pA->_pField);
+        arena.handOver(pA->_pField);
+    }
+    if (pA->_pEventIn) {
         pType->addEventIn(pA->_pEventIn);
+        arena.handOver(pA->_pEventIn);
+    }
+    if (pA->_pEventOut) {
         pType->addEventOut(pA->_pEventOut);
-        break;
-    case e_eventIn: pType->addEventIn(pA->_pEventIn); break;
-    case e_eventOut: pType->addEventOut(pA->_pEventOut); break;
-    default: COM_ASSERT(false, nullptr);
+        arena.handOver(pA->_pEventOut);
     }
 }
 

@@ -58,6 +58,26 @@ void WRL_ReaderArena::freeAll()
     deleteAll(graph_VOP);
 }
 
+template <class T>
+static void forget(std::vector<T*>& objects, T* p)
+{
+    for (size_t i = objects.size(); i-- > 0;)
+        if (objects[i] == p) {
+            objects.erase(objects.begin() + long(i));
+            return;
+        }
+}
+
+void WRL_ReaderArena::handOver(WRL_Field* pField)
+{
+    forget(field_VOP, pField);
+}
+
+void WRL_ReaderArena::handOver(WRL_Event* pEvent)
+{
+    forget(event_VOP, pEvent);
+}
+
 void WRL_refuseInput(const char* message)
 {
     yyerror(message);

@@ -24,6 +24,9 @@ struct WRL_ReaderArena {
     std::vector<WRL_Route*> route_VOP;
 
     void freeAll();
+    // A type frees the entries handed to it: they leave the arena then.
+    void handOver(WRL_Field* pField);
+    void handOver(WRL_Event* pEvent);
 };
 // Never destroyed: what a run built stays reachable until the process ends.
 extern WRL_ReaderArena& WRL_readerArena;
