@@ -24,6 +24,8 @@ public:
     CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages,
                       const std::vector<WRL_Node*>* pOnlyShapes = nullptr);
     ~CLN_TextureLoader();
+    CLN_TextureLoader(const CLN_TextureLoader&) = delete;
+    CLN_TextureLoader& operator=(const CLN_TextureLoader&) = delete;
 
     bool hasError() const { return _errorMessage != nullptr; }
     const char* getErrorMessage() const { return _errorMessage; }

@@ -20,6 +20,8 @@ public:
     CLN_TextureWriter(WRL_Graph* pScene, const std::vector<std::string>* pFileNames,
                       const WRL_Node* onlyShape = nullptr);
     ~CLN_TextureWriter();
+    CLN_TextureWriter(const CLN_TextureWriter&) = delete;
+    CLN_TextureWriter& operator=(const CLN_TextureWriter&) = delete;
 
     bool hasError() const { return _errorMessage != nullptr; }
     const char* getErrorMessage() const { return _errorMessage; }
