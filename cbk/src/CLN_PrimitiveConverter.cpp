@@ -20,7 +20,8 @@ const int kBoxFaces[30] = {3, 2, 1, 0, -1, 1, 5, 4, 0, -1, 2, 6, 5, 1, -1,
                            3, 7, 6, 2, -1, 0, 4, 7, 3, -1, 6, 7, 4, 5, -1};
 
 // Every face set made, with its Coordinate in its coord field.
-std::vector<WRL_Node*> s_madeFaceSets;
+// Never destroyed, so the nodes stay reachable until the process ends.
+std::vector<WRL_Node*>& s_madeFaceSets = *new std::vector<WRL_Node*>;
 
 float floatField(const WRL_Node* node, int position)
 {

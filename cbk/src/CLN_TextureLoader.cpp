@@ -11,7 +11,8 @@
 #include <string>
 
 namespace {
-std::vector<WRL_Node*> s_madeNodes;
+// Never destroyed, so the nodes stay reachable until the process ends.
+std::vector<WRL_Node*>& s_madeNodes = *new std::vector<WRL_Node*>;
 }
 
 void CLN_TextureLoader::releaseMadeNodes()

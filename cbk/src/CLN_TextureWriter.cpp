@@ -23,7 +23,8 @@ bool hasPixels(const WRL_SFImage& image)
 } // namespace
 
 namespace {
-std::vector<WRL_Node*> s_madeNodes;
+// Never destroyed, so the nodes stay reachable until the process ends.
+std::vector<WRL_Node*>& s_madeNodes = *new std::vector<WRL_Node*>;
 }
 
 void CLN_TextureWriter::releaseMadeNodes()
