@@ -82,7 +82,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
     if (fstat(fileno(input), &st) == 0) s.inputFileSize = st.st_size > INT_MAX ? INT_MAX : static_cast<int>(st.st_size);
 
     const int read = WRL_readScene(input);
-    if (read == e_readRefused) return reportError("Input file contains nodes or statements that are not supported.");
+    if (read == e_readRefused) return reportError("Input file contains unsupported or invalid input.");
     if (read != e_readAccepted) return reportError("Input file has a syntax error.");
     WRL_Graph* scene = yyroot;
     if (scene == nullptr) return reportError("Input file contains no geometry that we can parse.");

@@ -1,5 +1,6 @@
 // Runs the built converter on small scenes and checks its files, messages and exit codes.
 #include "KZF_E2eSupport.h"
+#include "WRL_SFImage.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,257 @@ TEST(Kzfc, RefusedRunsReportTheirMessageAndWriteNothing)
             EXPECT_EQ(dir.read("m.wrl"), c.input) << c.what;
         }
     }
+}
+
+
+// The output of a run that must succeed.
+std::string convert(const TempDir& dir, const std::vector<std::string>& args, const std::string& output = "m-F.wrl")
+{
+    RunResult r = runKzfc(args, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(r.out, "");
+    return dir.read(output);
+}
+
+const char* const kPlainAppearance =
+    "#VRML V2.0 utf8\n"
+    "Shape {\n"
+    " appearance Appearance {\n"
+    "  material Material {\n"
+    "   ambientIntensity  0.5\n"
+    "   diffuseColor      0.7 0.7 0.7\n"
+    "  }\n"
+    " }\n"
+    " geometry IndexedFaceSet {\n";
+
+const char* const kTrianglePoints =
+    "  coord Coordinate {\n"
+    "   point [\n"
+    "  0.0000   0.0000   0.0000 \n"
+    "  1.0000   0.0000   0.0000 \n"
+    "  0.0000   1.0000   0.0000 \n"
+    "    ]\n"
+    "  }\n"
+    "  coordIndex [\n"
+    "0 1 2 -1 \n"
+    "    ]\n";
+
+TEST(Kzfc, ColorsAsPropertiesTakesTheMaterialColourAndComputesNormals)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader +
+                           "Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                           "  geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2] } }\n");
+    EXPECT_EQ(convert(dir, {"-nof", "m.wrl"}), std::string(kPlainAppearance) + kTrianglePoints +
+                                                  "  colorPerVertex TRUE\n"
+                                                  "  color Color {\n"
+                                                  "   color [\n"
+                                                  "  1.0000   0.0000   0.0000 \n"
+                                                  "  1.0000   0.0000   0.0000 \n"
+                                                  "  1.0000   0.0000   0.0000 \n"
+                                                  "    ]\n"
+                                                  "  }\n"
+                                                  "  normalPerVertex TRUE\n"
+                                                  "  normal Normal {\n"
+                                                  "   vector [\n"
+                                                  "  0.0000   0.0000   1.0000 \n"
+                                                  "  0.0000   0.0000   1.0000 \n"
+                                                  "  0.0000   0.0000   1.0000 \n"
+                                                  "    ]\n"
+                                                  "  }\n"
+                                                  " }\n"
+                                                  "}\n");
+}
+
+TEST(Kzfc, PerFaceColoursBecomePerCornerAndNoPropertiesDropsThem)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader +
+                           "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] }\n"
+                           "  coordIndex [0 1 2 -1] colorPerVertex FALSE color Color { color [0 0 1] } } }\n");
+    const std::string shaded = convert(dir, {"m.wrl"});
+    // Per-face colours without normals: both bindings go through index lists.
+    EXPECT_NE(shaded.find("  colorPerVertex TRUE\n  color Color {\n   color [\n  0.0000   0.0000   1.0000 \n    ]\n  }\n"
+                          "  colorIndex [\n0 0 0 -1 \n    ]\n"),
+              std::string::npos)
+        << shaded;
+    EXPECT_NE(shaded.find("  normalIndex [\n0 1 2 -1 \n    ]\n"), std::string::npos) << shaded;
+
+    EXPECT_EQ(convert(dir, {"-nop", "m.wrl"}), std::string(kPlainAppearance) + kTrianglePoints + " }\n}\n");
+}
+
+TEST(Kzfc, ConvertToManifoldSplitsTheBowTieVertex)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader +
+                           "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0, -1 0 0, 0 -1 0] }\n"
+                           "  coordIndex [0 1 2 -1 0 3 4 -1] } }\n");
+    const std::string plain = convert(dir, {"m.wrl"});
+    EXPECT_NE(plain.find("0 1 2 -1 \n0 3 4 -1 \n"), std::string::npos);
+    const std::string manifold = convert(dir, {"-c2m", "m.wrl"});
+    EXPECT_NE(manifold.find(" -1.0000   0.0000   0.0000 \n  0.0000  -1.0000   0.0000 \n  0.0000   0.0000   0.0000 \n    ]\n"),
+              std::string::npos)
+        << manifold;
+    EXPECT_NE(manifold.find("0 1 2 -1 \n5 3 4 -1 \n"), std::string::npos) << manifold;
+}
+
+TEST(Kzfc, SharedShapeIsFlattenedOncePerUseInWorldCoordinates)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader +
+                           "DEF T Transform { children [ DEF S Shape { geometry IndexedFaceSet {\n"
+                           "  coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2 -1] } } ] }\n"
+                           "Transform { translation 10 0 0 children [ USE S ] }\n");
+    const std::string out = convert(dir, {"m.wrl"});
+    EXPECT_NE(out.find("  0.0000   1.0000   0.0000 \n 10.0000   0.0000   0.0000 \n 11.0000   0.0000   0.0000 \n"
+                       " 10.0000   1.0000   0.0000 \n    ]\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  coordIndex [\n0 1 2 -1 \n3 4 5 -1 \n    ]\n"), std::string::npos) << out;
+}
+
+void writeImage(const TempDir& dir, const std::string& name, int width, int height, unsigned char grey)
+{
+    WRL_SFImage image;
+    ASSERT_TRUE(image.setSize(width, height, 3));
+    std::fill(image._pixel_VEC.begin(), image._pixel_VEC.end(), grey);
+    ASSERT_TRUE(image.writeJpegFile(dir.file(name).c_str()));
+}
+
+std::string texturedShape(const std::string& url, float z, const std::string& texCoord)
+{
+    return "Shape { appearance Appearance { texture ImageTexture { url \"" + url + "\" } }\n"
+           "  geometry IndexedFaceSet { coord Coordinate { point [0 0 " + std::to_string(z) + ", 1 0 " +
+           std::to_string(z) + ", 1 1 " + std::to_string(z) + "] }\n  coordIndex [0 1 2 -1] texCoord " + texCoord +
+           " } }\n";
+}
+
+TEST(Kzfc, TwoTexturesArePackedIntoOneImageAndTheirCoordinatesRemapped)
+{
+    TempDir dir;
+    writeImage(dir, "a.jpg", 64, 32, 40);
+    writeImage(dir, "b.jpg", 32, 64, 200);
+    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, texCoord) + texturedShape("b.jpg", 1, texCoord));
+    const std::string out = convert(dir, {"m.wrl"});
+    EXPECT_NE(out.find("  texture ImageTexture {\n    url \"m-F.jpg\"\n  }\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  texCoord TextureCoordinate {\n   point [\n"
+                       "  0.0000   0.0000 \n  0.6667   0.0000 \n  0.6667   0.5000 \n"
+                       "  0.6667   0.0000 \n  1.0000   0.0000 \n  1.0000   1.0000 \n    ]\n  }\n"),
+              std::string::npos)
+        << out;
+    WRL_SFImage packed;
+    ASSERT_TRUE(packed.readJpegFile(dir.file("m-F.jpg").c_str(), 24, 0));
+    EXPECT_EQ(packed.getWidth(), 96);
+    EXPECT_EQ(packed.getHeight(), 64);
+}
+
+TEST(Kzfc, SharedTextureCoordinatesAreRemappedOnce)
+{
+    TempDir dir;
+    writeImage(dir, "a.jpg", 64, 32, 40);
+    writeImage(dir, "b.jpg", 32, 64, 200);
+    dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, "DEF TC TextureCoordinate { point [0 0, 1 0, 1 1] }") +
+                           texturedShape("b.jpg", 1, "USE TC"));
+    const std::string out = convert(dir, {"m.wrl"});
+    EXPECT_NE(out.find("   point [\n  0.0000   0.0000 \n  0.6667   0.0000 \n  0.6667   0.5000 \n"
+                       "  0.0000   0.0000 \n  0.6667   0.0000 \n  0.6667   0.5000 \n    ]\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST(Kzfc, SingleTextureIsWrittenUnderTheOutputName)
+{
+    TempDir dir;
+    writeImage(dir, "tex.jpg", 16, 8, 90);
+    dir.write("m.wrl", kHeader + texturedShape("tex.jpg", 0, "TextureCoordinate { point [0 0, 1 0, 1 1] }"));
+    const std::string out = convert(dir, {"m.wrl"});
+    EXPECT_NE(out.find("    url \"m-F.jpg\"\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   point [\n  0.0000   0.0000 \n  1.0000   0.0000 \n  1.0000   1.0000 \n    ]\n"), std::string::npos);
+    WRL_SFImage image;
+    ASSERT_TRUE(image.readJpegFile(dir.file("m-F.jpg").c_str(), 24, 0));
+    EXPECT_EQ(image.getWidth(), 16);
+    EXPECT_EQ(image.getHeight(), 8);
+}
+
+TEST(Kzfc, TextureCoordinatesWithoutTextureNameNoImage)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader +
+                           "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] }\n"
+                           "  coordIndex [0 1 2 -1] texCoord TextureCoordinate { point [0 0, 1 0, 1 1] } } }\n");
+    EXPECT_EQ(convert(dir, {"m.wrl"}), std::string(kPlainAppearance) + kTrianglePoints + " }\n}\n");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"m-F.wrl", "m.wrl"}));
+}
+
+TEST(Kzfc, EverySampleSceneConverts)
+{
+    for (const char* name : {"DIP-40_W26.67mm_SMDSocket", "DSUB-37_Male_Vertical_P2.77x2.84mm_MountingHoles",
+                             "LED_D2.0mm_W4.8mm_H2.5mm_FlatTop", "PhoenixContact_MSTBVA_2,5_13-G_1x13_P5.00mm_Vertical",
+                             "PinHeader_1x04_P2.00mm_Horizontal", "PinSocket_1x07_P1.27mm_Vertical_SMD_Pin1Right",
+                             "PinSocket_2x19_P2.54mm_Vertical_SMD", "R_1806_4516Metric",
+                             "SW_DIP_SPSTx04_Slide_Omron_A6H-4101_W6.15mm_P1.27mm", "bunny"}) {
+        TempDir dir;
+        RunResult r = runKzfc({"-id" + kData, std::string(name) + ".wrl", dir.file("out")}, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.err << r.out;
+        EXPECT_EQ(r.out + r.err, "") << name;
+        const std::string out = dir.read("out.wrl");
+        EXPECT_EQ(out.substr(0, 16), kHeader) << name;
+        EXPECT_NE(out.find("  coordIndex [\n"), std::string::npos) << name;
+    }
+}
+
+struct BadScene {
+    const char* what;
+    std::string scene;
+    std::string out;  // the reader's lines on the standard output stream
+    std::string message;
+};
+
+TEST(Kzfc, BrokenScenesEndWithTheirMessageAndNoOutput)
+{
+    std::string nested;
+    nested += "DEF A0 Shape { geometry Box { } }\n";
+    for (int i = 1; i < 12; ++i) {
+        nested += "DEF A" + std::to_string(i) + " Group { children [";
+        for (int k = 0; k < 10; ++k) nested += " USE A" + std::to_string(i - 1);
+        nested += " ] }\n";
+    }
+    const BadScene cases[] = {
+        {"truncated", kHeader + "Shape { geometry Box { size 2 4 ", "parse error: at line 2\n",
+         "Input file has a syntax error."},
+        {"syntax error", kHeader + "Shape { geometry Box { size 2 4 6 } }\nShape { 12 }\n",
+         "parse error: at line 3\n", "Input file has a syntax error."},
+        {"index past points", kHeader +
+                                   "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] }\n"
+                                   "  coordIndex [0 1 5 -1] } }\n",
+         "", "Bad IndexedFaceSet: coordIndex entry 2 is 5, outside its 3 points."},
+        {"unknown node", kHeader + "Shape { geometry Teapot { } }\n", "", ""},
+        {"proto", kHeader + "PROTO P [ ] { Group { } }\nP { }\n", "", ""},
+    };
+    for (const BadScene& c : cases) {
+        TempDir dir;
+        dir.write("m.wrl", c.scene);
+        RunResult r = runKzfc({"m.wrl"}, dir.path(), 20);
+        EXPECT_FALSE(r.timedOut) << c.what;
+        EXPECT_EQ(r.exitCode, 255) << c.what << "\n" << r.err;
+        if (!c.out.empty()) {
+            EXPECT_EQ(r.out, c.out) << c.what;
+        }
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.err, errorLine(c.message)) << c.what;
+        }
+        EXPECT_NE(r.err.find("VRML Parse Error: "), std::string::npos) << c.what;
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"m.wrl"}) << c.what;
+    }
+
+    // Shared subgraphs that expand to 10^11 visits end at the walk's limit, quickly.
+    TempDir dir;
+    dir.write("m.wrl", kHeader + nested);
+    RunResult r = runKzfc({"m.wrl"}, dir.path(), 20);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 255) << r.err;
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"m.wrl"});
 }
 
 }  // namespace
