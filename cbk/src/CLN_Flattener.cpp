@@ -81,7 +81,6 @@ bool appendCornerIndex(std::vector<int>& out, const std::vector<int32_t>& ci, co
     const std::vector<int32_t>& own = a.pIndex != nullptr ? *a.pIndex : none;
     bool padUsed = false;
     int face = 0;
-    out.reserve(out.size() + ci.size());
     for (size_t k = 0; k < ci.size(); ++k) {
         const int32_t e = ci[k];
         if (e < 0) {
@@ -250,7 +249,6 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
     const COM_Matrix4& m = *pStack->back();
     const size_t offV = _coord.size() / 3;
     appendSeparator(_coordIndex, offV);
-    _coordIndex.reserve(_coordIndex.size() + ci.size());
     for (int32_t e : ci) _coordIndex.push_back(e < 0 ? -1 : e + static_cast<int>(offV));
     _coord.resize(3 * (offV + nV));
     for (int v = 0; v < nV; ++v) m.transformPoint(&points[3 * static_cast<size_t>(v)], &_coord[3 * (offV + v)]);

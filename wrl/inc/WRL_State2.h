@@ -36,8 +36,8 @@ typedef std::vector<COM_Matrix4*> WRL_MatrixStack;
 // is N's parent (NULL there: the parent is that root node).
 class WRL_State2 {
 public:
-    static const int kDefaultMaxDepth = 1000;
-    static const long kDefaultMaxVisits = 4000000;
+    static constexpr int kDefaultMaxDepth = 1000;
+    static constexpr long kDefaultMaxVisits = 4000000;
 
     WRL_State2();
     ~WRL_State2();
@@ -146,6 +146,7 @@ int traverseNode(WRL_State2* pState, WRL_Node* pNode, V* pVisitor, WRL_MatrixSta
 template <bool kWithTransforms, class V>
 int traverseGraph(WRL_State2* pState, WRL_Graph* pGraph, V* pVisitor, WRL_MatrixStack* pStack)
 {
+    if (pGraph == nullptr) return 0; // a file without statements has no scope
     pState->pushGraphRootNodeIndex(-1);
     pState->pushNode(nullptr);
     int result = 0;

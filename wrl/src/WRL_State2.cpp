@@ -218,6 +218,7 @@ static WRL_Node* enclosingNodeOfType(WRL_State2* pState, WRL_Node* pNode, const 
             COM_assertFailed(__FILE__, __LINE__, expression, nullptr);
         return pEnclosing;
     }
+    if (pNode == nullptr || pNode->getGraph() == nullptr) COM_assertFailed(__FILE__, __LINE__, rootExpression, nullptr);
     const std::vector<WRL_Node*>& roots = pNode->getGraph()->rootNode_VOP;
     const int root = pState->getGraphRootNodeIndex();
     if (root < 0 || static_cast<size_t>(root) >= roots.size() || roots[root] == nullptr ||
