@@ -13,4 +13,4 @@ cmake --build "$build" -j4 --target WRL_fuzz
 mkdir -p "$build/fuzz-corpus"
 # stdout carries the reader's diagnostics: silenced. Crashes, leaks and timeouts fail the run.
 "$build/fuzz/WRL_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
-  -close_fd_mask=1 -print_final_stats=1 "$build/fuzz-corpus" fuzz/corpus
+  -dict=fuzz/vrml.dict -close_fd_mask=1 -print_final_stats=1 "$build/fuzz-corpus" fuzz/corpus
