@@ -1,5 +1,6 @@
 #include "CLN_CleanupVisitor.h"
 
+#include "COM_Assert.h"
 #include "WRL_Catalogue.h"
 
 #include <cstring>

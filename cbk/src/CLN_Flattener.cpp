@@ -123,6 +123,33 @@ int valuesNeeded(const Attribute& a, int nV, int nF, bool padUsed, int padCount)
     }
 }
 
+// How many of its own values a face set gave for an attribute, and how many its part of the
+// merged binding needs in all; the caller pads the difference.
+struct Appended {
+    int taken;
+    int need;
+};
+
+// Appends one attribute of a face set: the merged index list when the merged binding is per
+// corner, then as many of the face set's values as are needed (in order, or picked through its
+// index list when they are per face).
+Appended appendAttribute(std::vector<int>& index, std::vector<float>& values, const std::vector<int32_t>& ci,
+                         const Attribute& a, int nV, int nF, bool computedPerVertex)
+{
+    const size_t offset = values.size() / a.size;
+    bool padUsed = false;
+    if (a.merged == 3) {
+        appendSeparator(index, offset);
+        padUsed = appendCornerIndex(index, ci, a, offset, computedPerVertex);
+    }
+    const int need = valuesNeeded(a, nV, nF, padUsed, computedPerVertex ? nV : 1);
+    const bool picks = a.own == 2 && !a.pIndex->empty();
+    const int available = a.pValues == nullptr ? 0 : picks ? static_cast<int>(a.pIndex->size()) : a.count;
+    const int taken = std::min(need, available);
+    if (taken > 0) appendSource(values, a.size, taken, *a.pValues, picks ? a.pIndex : nullptr);
+    return {taken, need};
+}
+
 std::string describe(const WRL_Node* pFaceSet)
 {
     std::string text = "IndexedFaceSet";
@@ -268,50 +295,28 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
 
     // 3. Colours.
     if (color.merged != 0) {
-        const size_t offC = _color.size() / 3;
-        bool padUsed = false;
-        if (color.merged == 3) {
-            appendSeparator(_colorIndex, offC);
-            padUsed = appendCornerIndex(_colorIndex, ci, color, offC, false);
-        }
-        const int need = valuesNeeded(color, nV, nF, padUsed, 1);
-        const bool picks = color.own == 2 && !color.pIndex->empty();
-        const int available = color.pValues == nullptr ? 0 : picks ? static_cast<int>(color.pIndex->size()) : color.count;
-        const int taken = std::min(need, available);
-        if (taken > 0) appendSource(_color, 3, taken, *color.pValues, picks ? color.pIndex : nullptr);
-        for (int i = taken; i < need; ++i) _color.insert(_color.end(), _defaultColor, _defaultColor + 3);
+        const Appended r = appendAttribute(_colorIndex, _color, ci, color, nV, nF, false);
+        for (int i = r.taken; i < r.need; ++i) _color.insert(_color.end(), _defaultColor, _defaultColor + 3);
     }
 
     // 4. Normals; those a face set lacks are computed on its world points.
     if (normal.merged != 0) {
         const size_t offN = _normal.size() / 3;
-        bool padUsed = false;
-        if (normal.merged == 3) {
-            appendSeparator(_normalIndex, offN);
-            padUsed = appendCornerIndex(_normalIndex, ci, normal, offN, true);
+        const Appended r = appendAttribute(_normalIndex, _normal, ci, normal, nV, nF, true);
+        for (size_t i = offN; i < offN + r.taken; ++i) {
+            float* n = &_normal[3 * i];
+            m.transformDirection(n, n);
+            COM_normalize(n);
         }
-        const int need = valuesNeeded(normal, nV, nF, padUsed, nV);
-        const bool picks = normal.own == 2 && !normal.pIndex->empty();
-        const int available =
-            normal.pValues == nullptr ? 0 : picks ? static_cast<int>(normal.pIndex->size()) : normal.count;
-        const int taken = std::min(need, available);
-        if (taken > 0) {
-            appendSource(_normal, 3, taken, *normal.pValues, picks ? normal.pIndex : nullptr);
-            for (size_t i = offN; i < offN + taken; ++i) {
-                float* n = &_normal[3 * i];
-                m.transformDirection(n, n);
-                COM_normalize(n);
-            }
-        }
-        if (taken < need) {
+        if (r.taken < r.need) {
             std::vector<float> faceNormals, vertexNormals;
             computeNormals(&_coord[3 * offV], nV, ci, faceNormals, vertexNormals);
             // Pads follow the meaning of the positions: faces for per-face values, else vertices
             // (after the face set's own values when corners point past them).
             const bool perFace = normal.merged == 2 || (normal.merged == 3 && normal.own == 2);
             const std::vector<float>& pad = perFace ? faceNormals : vertexNormals;
-            const int base = normal.merged == 3 && normal.own == 3 ? taken : 0;
-            for (int i = taken; i < need; ++i) {
+            const int base = normal.merged == 3 && normal.own == 3 ? r.taken : 0;
+            for (int i = r.taken; i < r.need; ++i) {
                 const size_t at = 3 * static_cast<size_t>(i - base);
                 if (at + 3 <= pad.size())
                     _normal.insert(_normal.end(), pad.begin() + at, pad.begin() + at + 3);
@@ -321,22 +326,13 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
         }
     }
 
-    // 5. Texture coordinates, unchanged by the matrix.
+    // 5. Texture coordinates, unchanged by the matrix and never bound per face: anything but
+    // per corner means per vertex.
     if (texCoord.merged != 0) {
-        const size_t offT = _texCoord.size() / 2;
-        bool padUsed = false;
-        if (texCoord.merged == 3) {
-            appendSeparator(_texCoordIndex, offT);
-            padUsed = appendCornerIndex(_texCoordIndex, ci, texCoord, offT, false);
-        }
-        // Texture coordinates are never bound per face: anything but per corner means per vertex.
         Attribute perVertex = texCoord;
         if (perVertex.merged != 3) perVertex.merged = 1;
-        const int need = valuesNeeded(perVertex, nV, nF, padUsed, 1);
-        const int available = texCoord.pValues == nullptr ? 0 : texCoord.count;
-        const int taken = std::min(need, available);
-        if (taken > 0) appendSource(_texCoord, 2, taken, *texCoord.pValues, nullptr);
-        _texCoord.resize(_texCoord.size() + 2 * static_cast<size_t>(need - taken), 0.0f);
+        const Appended r = appendAttribute(_texCoordIndex, _texCoord, ci, perVertex, nV, nF, false);
+        _texCoord.resize(_texCoord.size() + 2 * static_cast<size_t>(r.need - r.taken), 0.0f);
     }
     return true;
 }

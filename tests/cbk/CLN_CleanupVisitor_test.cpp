@@ -6,7 +6,7 @@ namespace {
 
 std::string cleaned(const std::string& scene, const char* type)
 {
-    WRL_Graph* pScene = CLN_parseTestScene(scene);
+    WRL_Graph* pScene = WRL_parseTestScene(scene);
     CLN_CleanupVisitor visitor;
     EXPECT_TRUE(WRL_runTraversal(pScene, &visitor));
     // The node is the last root, or the geometry of a Shape there.
@@ -46,7 +46,7 @@ TEST(CLN_CleanupVisitor, ClosesIndexLists)
 
 TEST(CLN_CleanupVisitor, SharedFaceSetIsCleanedOnceInEffect)
 {
-    WRL_Graph* pScene = CLN_parseTestScene("Shape { geometry DEF F IndexedFaceSet { coordIndex [0 1 2 -1 -1] } }\n"
+    WRL_Graph* pScene = WRL_parseTestScene("Shape { geometry DEF F IndexedFaceSet { coordIndex [0 1 2 -1 -1] } }\n"
                                            "Transform { children [ Shape { geometry USE F } ] }\n");
     CLN_CleanupVisitor visitor;
     WRL_runTraversal(pScene, &visitor);
@@ -60,7 +60,7 @@ TEST(CLN_CleanupVisitor, SharedFaceSetIsCleanedOnceInEffect)
 
 TEST(CLN_CleanupVisitor, OtherNodesAreUntouched)
 {
-    WRL_Graph* pScene = CLN_parseTestScene("Shape { geometry PointSet { coord Coordinate { point [0 0 0] } } }\n"
+    WRL_Graph* pScene = WRL_parseTestScene("Shape { geometry PointSet { coord Coordinate { point [0 0 0] } } }\n"
                                            "");
     CLN_CleanupVisitor visitor;
     WRL_runTraversal(pScene, &visitor);
@@ -82,7 +82,7 @@ TEST(CLN_CleanupVisitorDeathTest, ListsTooShortFailTheChecks)
         {"IndexedLineSet { coordIndex [0 -1] }", "pCmi32->data.size\\(\\)>2"},
     };
     for (const auto& c : cases) {
-        WRL_Graph* pScene = CLN_parseTestScene(c.node);
+        WRL_Graph* pScene = WRL_parseTestScene(c.node);
         CLN_CleanupVisitor visitor;
         EXPECT_EXIT(WRL_runTraversal(pScene, &visitor), testing::ExitedWithCode(16),
                     std::string("Assertion \\(") + c.expression + "\\) is false")

@@ -11,7 +11,7 @@ namespace {
 std::string flatten(const std::string& scene, MPG_IfsQ& out, CLN_FlattenMode mode = e_GeometryOnly,
                     int normalBinding = 0, int colorBinding = 0, int texCoordBinding = 0)
 {
-    WRL_Graph* pScene = CLN_parseTestScene(scene);
+    WRL_Graph* pScene = WRL_parseTestScene(scene);
     CLN_Flattener flattener(pScene, out, mode, normalBinding, colorBinding, texCoordBinding);
     EXPECT_EQ(flattener.failed(), flattener.getErrorMessage() != nullptr);
     return flattener.failed() ? flattener.getErrorMessage() : "";

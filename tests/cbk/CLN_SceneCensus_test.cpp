@@ -50,7 +50,7 @@ TEST(CLN_SceneCensus, CountsGeometryAndTextureKinds)
         {"face sets outside Shapes are not counted", usable, {0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
-        WRL_Graph* pScene = CLN_parseTestScene(c.scene);
+        WRL_Graph* pScene = WRL_parseTestScene(c.scene);
         std::vector<WRL_Node*> shapes;
         CLN_SceneCensus census(pScene, &shapes);
         const Counts got{census.getShapeCount(),         census.getFaceSetCount(),     census.getLineSetCount(),
@@ -72,7 +72,7 @@ TEST(CLN_SceneCensus, CountsGeometryAndTextureKinds)
 
 TEST(CLN_SceneCensus, ListsUsableShapesInWalkOrderAfterWhatTheListHeld)
 {
-    WRL_Graph* pScene = CLN_parseTestScene("DEF A " + shape(faceSet("")) + "DEF B " + shape("Box { }") +
+    WRL_Graph* pScene = WRL_parseTestScene("DEF A " + shape(faceSet("")) + "DEF B " + shape("Box { }") +
                                            "Group { children [ DEF C " + shape(faceSet("")) + " USE A ] }");
     WRL_Node marker(WRL_pNodeDefinition_WorldInfo, "marker", pScene);
     std::vector<WRL_Node*> shapes{&marker};
@@ -115,7 +115,7 @@ TEST(CLN_SceneCensus, MergesBindings)
     for (const auto& c : cases) {
         std::string scene;
         for (const std::string& f : c.faceSets) scene += shape(faceSet(f));
-        WRL_Graph* pScene = CLN_parseTestScene(scene);
+        WRL_Graph* pScene = WRL_parseTestScene(scene);
         std::vector<WRL_Node*> shapes;
         CLN_SceneCensus census(pScene, &shapes);
         EXPECT_EQ(census.getCoordBinding(), c.coord) << c.what;
@@ -124,7 +124,7 @@ TEST(CLN_SceneCensus, MergesBindings)
         EXPECT_EQ(census.getTexCoordBinding(), c.texCoord) << c.what;
     }
     // A face set that is not usable does not enter the merge.
-    WRL_Graph* pScene = CLN_parseTestScene(shape(faceSet(perVertexColors)) +
+    WRL_Graph* pScene = WRL_parseTestScene(shape(faceSet(perVertexColors)) +
                                            shape("IndexedFaceSet { coord Coordinate { point [0 0 0] } " +
                                                  perFaceColors + " }"));
     std::vector<WRL_Node*> shapes;
@@ -138,7 +138,7 @@ TEST(CLN_SceneCensus, WalkLimitIsReported)
         const std::string below = "USE L" + std::to_string(i - 1);
         scene += "DEF L" + std::to_string(i) + " Group { children [ " + below + " " + below + " ] }\n";
     }
-    WRL_Graph* pScene = CLN_parseTestScene(scene);
+    WRL_Graph* pScene = WRL_parseTestScene(scene);
     std::vector<WRL_Node*> shapes;
     CLN_SceneCensus census(pScene, &shapes);
     ASSERT_NE(census.getErrorMessage(), nullptr);

@@ -1,12 +1,10 @@
 #include "WRL_State2.h"
 
-#include "WRL_Catalogue.h"
-#include "WRL_Reader.h"
+#include "WRL_TestScene.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -14,18 +12,7 @@
 
 namespace {
 
-// Parses a scene from VRML97 text (the header line is added).
-WRL_Graph* parse(const std::string& body)
-{
-    static const bool built = (WRL_createBuiltInNodeDefinitions(), true);
-    (void)built;
-    const std::string text = "#VRML V2.0 utf8\n" + body;
-    FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    const int result = WRL_readScene(in);
-    std::fclose(in);
-    EXPECT_EQ(result, e_readAccepted) << body;
-    return yyroot;
-}
+WRL_Graph* parse(const std::string& body) { return WRL_parseTestScene(body); }
 
 // A node named by its DEF name, or by its type when it has none.
 std::string label(const WRL_Node* pNode)
@@ -39,7 +26,6 @@ struct Recorder {
     std::vector<std::string> calls;
     std::map<std::string, int> answers;
     std::map<std::string, std::string> paths; // per pre-order call: the path, root index
-    std::map<std::string, std::string> enclosing;
 
     int callback(int phase, WRL_State2* pState, WRL_Node* pNode)
     {
@@ -50,7 +36,6 @@ struct Recorder {
             for (WRL_Node* p : pState->_pNode_VOP) path += label(p) + " ";
             path += "@" + std::to_string(pState->getGraphRootNodeIndex());
             paths[label(pNode)] += (paths[label(pNode)].empty() ? "" : " | ") + path;
-            enclosing[label(pNode)] = label(pState->getEnclosingNode(pNode->getGraph()));
         }
         auto it = answers.find(call);
         return it == answers.end() ? e_continueTraversal : it->second;
@@ -93,20 +78,11 @@ TEST(WRL_State2, PathAndRootIndexSeenByCallbacks)
     const struct {
         const char* node;
         const char* path;
-        const char* enclosing;
     } cases[] = {
-        {"A", "NULL @0", "NULL"},
-        {"S", "NULL S @0", "A"},
-        {"F", "NULL S F @0", "S"},
-        {"C", "NULL S F C @0", "F"},
-        {"T", "NULL T @0", "A"},
-        {"B", "NULL @1", "NULL"},
-        {"D", "NULL @2", "NULL"},
+        {"A", "NULL @0"}, {"S", "NULL S @0"}, {"F", "NULL S F @0"}, {"C", "NULL S F C @0"},
+        {"T", "NULL T @0"}, {"B", "NULL @1"},   {"D", "NULL @2"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(r.paths[c.node], c.path) << c.node;
-        EXPECT_EQ(r.enclosing[c.node], c.enclosing) << c.node;
-    }
+    for (const auto& c : cases) EXPECT_EQ(r.paths[c.node], c.path) << c.node;
 }
 
 TEST(WRL_State2, CallbackAnswersSteerTheWalk)

@@ -12,7 +12,6 @@
 // A walk stops with a message when nodes nest more than getMaxDepth() deep or when it has made
 // more than getMaxVisits() visits (shared nodes can make a tiny file expand without bound).
 
-#include "COM_Assert.h"
 #include "COM_Matrix4.h"
 #include "WRL_DataValue.h"
 #include "WRL_Graph.h"
@@ -48,11 +47,6 @@ public:
     void popGraphRootNodeIndex();
     void setGraphRootNodeIndex(int index);
     int getGraphRootNodeIndex() const;
-
-    // The node that encloses the node being visited: the entry below the last path entry, or the
-    // current root node when that entry is the sentinel. NULL when the node being visited is a
-    // root node itself (it has no enclosing node).
-    WRL_Node* getEnclosingNode(const WRL_Graph* pGraph) const;
 
     // Walk limits. enterNode counts one visit one level deeper and answers false (with the
     // limit message set) when a limit is passed; every enterNode is paired with a leaveNode.

@@ -1,5 +1,6 @@
 #include "WRL_State2.h"
 
+#include "COM_Assert.h"
 #include "WRL_Catalogue.h"
 
 #include <cstring>
@@ -41,17 +42,6 @@ int WRL_State2::getGraphRootNodeIndex() const
 {
     COM_ASSERT(_graphRootNodeIndex_VEC.size(), nullptr);
     return _graphRootNodeIndex_VEC.back();
-}
-
-WRL_Node* WRL_State2::getEnclosingNode(const WRL_Graph* pGraph) const
-{
-    // A root node (NULL last entry) has no enclosing node.
-    if (_pNode_VOP.size() < 2 || _pNode_VOP.back() == nullptr) return nullptr;
-    WRL_Node* pEnclosing = _pNode_VOP[_pNode_VOP.size() - 2];
-    if (pEnclosing != nullptr) return pEnclosing;
-    const int root = getGraphRootNodeIndex();
-    if (pGraph == nullptr || root < 0 || static_cast<size_t>(root) >= pGraph->rootNode_VOP.size()) return nullptr;
-    return pGraph->rootNode_VOP[root];
 }
 
 void WRL_State2::setWalkLimits(int maxDepth, long maxVisits)
