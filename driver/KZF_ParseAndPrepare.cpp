@@ -83,7 +83,9 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
 
     const int read = WRL_readScene(input);
     if (read == e_readRefused) return reportError("Input file contains unsupported or invalid input.");
-    if (read != e_readAccepted) return reportError("Input file has a syntax error.");
+    // Any message of the reader fails the run: a stray closing brace is accepted by the parser but
+    // drops everything after it.
+    if (read != e_readAccepted || WRL_getDiagnosticCount() > 0) return reportError("Input file has a syntax error.");
     WRL_Graph* scene = yyroot;
     if (scene == nullptr) return reportError("Input file contains no geometry that we can parse.");
 

@@ -389,12 +389,22 @@ TEST(Kzfc, BrokenScenesEndWithTheirMessageAndNoOutput)
          "Input file has a syntax error."},
         {"syntax error", kHeader + "Shape { geometry Box { size 2 4 6 } }\nShape { 12 }\n",
          "parse error: at line 3\n", "Input file has a syntax error."},
+        {"stray brace", kHeader + "Shape { geometry Box { size 2 4 6 } } }\nShape { geometry Box { } }\n",
+         "missing {: at line 2\n", "Input file has a syntax error."},
+        {"stray bracket", kHeader + "Shape { geometry Box { } } ]\n", "missing [: at line 2\n",
+         "Input file has a syntax error."},
+        {"float out of range", kHeader + "Shape { geometry Box { size 1e400 1 1 } }\n", "number out of range: at line 2\nparse error: at line 2\n",
+         "Input file contains unsupported or invalid input."},
+        {"bad field value", kHeader + "Shape { geometry Box { size \"a\" } }\n", "bad value for field size: at line 2\n",
+         "Input file contains unsupported or invalid input."},
         {"index past points", kHeader +
                                    "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] }\n"
                                    "  coordIndex [0 1 5 -1] } }\n",
          "", "Bad IndexedFaceSet: coordIndex entry 2 is 5, outside its 3 points."},
-        {"unknown node", kHeader + "Shape { geometry Teapot { } }\n", "", ""},
-        {"proto", kHeader + "PROTO P [ ] { Group { } }\nP { }\n", "", ""},
+        {"unknown node", kHeader + "Shape { geometry Teapot { } }\n", "unknown node type Teapot: at line 2\n",
+         "Input file contains unsupported or invalid input."},
+        {"proto", kHeader + "PROTO P [ ] { Group { } }\nP { }\n", "PROTO is not supported: at line 2\n",
+         "Input file contains unsupported or invalid input."},
     };
     for (const BadScene& c : cases) {
         TempDir dir;

@@ -42,12 +42,12 @@ std::string describe(int code, const YYSTYPE& value)
     case FLOATINGPT: {
         char number[64];
         snprintf(number, sizeof number, "%g", value.value->getDouble());
-        out = std::string("FLOAT(") + value.value->getText() + "=" + number + ")";
+        out = std::string("FLOAT(") + number + ")";
         WRL_AstValue::release(value.value);
         return out;
     }
     case INTEGER:
-        out = std::string("INT(") + value.value->getText() + "=" + std::to_string(value.value->getInt()) + ")";
+        out = std::string("INT(") + std::to_string(value.value->getInt()) + ")";
         WRL_AstValue::release(value.value);
         return out;
     case STRING:
@@ -103,13 +103,13 @@ TEST(WRL_Scan, TokenTable)
         {"Scripts script EventIn DEFx TRUEx SFBinary", "ID(Scripts) ID(script) ID(EventIn) ID(DEFx) ID(TRUEx) ID(SFBinary) END"},
         {"SFBool MFNode SFVec3f MFString SFImage SFVec3fx",
          "TYPE(SFBool) TYPE(MFNode) TYPE(SFVec3f) TYPE(MFString) TYPE(SFImage) ID(SFVec3fx) END"},
-        {"1.5e-3 -.5 5. .5e3 .e5", "FLOAT(1.5e-3=0.0015) FLOAT(-.5=-0.5) FLOAT(5.=5) FLOAT(.5e3=500) FLOAT(.e5=0) END"},
-        {"1e 2E+2", "INT(1=1) ID(e) FLOAT(2E+2=200) END"},
-        {"+1 -0x1F", "'+' INT(1=1) INT(-0=0) ID(x1F) END"},
-        {"0x1F 0XfF 017 08 010 0x", "INT(0x1F=31) INT(0XfF=255) INT(017=15) INT(08=0) INT(010=8) INT(0x=0) END"},
+        {"1.5e-3 -.5 5. .5e3 .e5", "FLOAT(0.0015) FLOAT(-0.5) FLOAT(5) FLOAT(500) FLOAT(0) END"},
+        {"1e 2E+2", "INT(1) ID(e) FLOAT(200) END"},
+        {"+1 -0x1F", "'+' INT(1) INT(0) ID(x1F) END"},
+        {"0x1F 0XfF 017 08 010 0x", "INT(31) INT(255) INT(15) INT(0) INT(8) INT(0) END"},
         {"0x80000000 2147483647 2147483648 -2147483648 -2147483649",
-         "INT(0x80000000=2147483647) INT(2147483647=2147483647) INT(2147483648=2147483647) "
-         "INT(-2147483648=-2147483648) INT(-2147483649=-2147483648) END"},
+         "INT(2147483647) INT(2147483647) INT(2147483647) "
+         "INT(-2147483648) INT(-2147483648) END"},
         {"a-b a+b _x x1 a.b a,b", "ID(a-b) ID(a+b) ID(_x) ID(x1) ID(a) '.' ID(b) ID(a) ID(b) END"},
         {"Transform{children[]}", "ID(Transform) '{' ID(children) '[' ']' '}' END"},
         {"\"plain\" \"\" \"a\\\"b\" \"C:\\dir\\f.jpg\" \"two\nlines\"",

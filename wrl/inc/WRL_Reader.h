@@ -35,6 +35,9 @@ extern std::vector<WRL_DefNameMap*> pDEF_VOP;
 int yyparse();
 // Writes "message: at line N\n" to the standard output stream.
 void yyerror(const char* message);
+// Messages yyerror wrote since the last reset. A stray '}' or ']' ends the input with a message
+// while the parse itself is accepted: what followed it is lost.
+int WRL_getDiagnosticCount();
 extern "C" int yywrap();
 
 enum WRL_ReadResult {

@@ -102,6 +102,10 @@ public:
     bool getBool() const;
     double getDouble() const;
     int32_t getInt() const;
+    // The integer's text read as an unsigned 32-bit pattern (decimal or 0x hexadecimal; a
+    // negative decimal gives its two's complement, values beyond 32 bits saturate): the form
+    // SFImage pixels take, where 0xFF0000FF must not clamp.
+    uint32_t getBits() const;
     WRL_Node* getNode() const;
     const char* getString() const;
     WRL_AstValueType getType() const { return _type; }
@@ -110,6 +114,7 @@ public:
     WRL_AstValue* getNextValue() const { return static_cast<WRL_AstValue*>(_pSibling); }
 
     WRL_AstValueType _type;
+    uint32_t _bits;
     union {
         bool _bool;
         int32_t _int;

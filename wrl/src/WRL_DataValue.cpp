@@ -358,32 +358,6 @@ static int32_t astValueToInt(const WRL_AstValue* pAst)
     COM_ASSERT(false, "expecting int");
 }
 
-// The 32-bit pattern of a pixel token: decimal or 0x hexadecimal, read as unsigned so that
-// 0xFF0000FF stays 0xFF0000FF. A negative decimal keeps its two's-complement pattern; values
-// beyond 32 bits saturate.
-static uint32_t pixelFromText(const char* text, int32_t fallback)
-{
-    if (text == nullptr) return uint32_t(fallback);
-    const char* p = text;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    int base = 10;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        base = 16;
-        p += 2;
-    }
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long magnitude = std::strtoull(p, &end, base);
-    if (end == p || *p == '-' || *p == '+') return uint32_t(fallback);
-    if (negative) {
-        if (errno == ERANGE || magnitude > 0x80000000ULL) return 0x80000000u;
-        return uint32_t(0) - uint32_t(magnitude);
-    }
-    if (errno == ERANGE || magnitude > 0xFFFFFFFFULL) return 0xFFFFFFFFu;
-    return uint32_t(magnitude);
-}
-
 bool WRL_DataValue::acceptsAst(const WRL_AstValue* pAst, int count) const
 {
     if (pAst == nullptr || count < 0) return false;
@@ -518,7 +492,7 @@ void WRL_DataValue::setFromAst(const WRL_AstValue* pAst, int count)
             }
             break;
         }
-        const uint32_t pixel = pixelFromText(pAst->getText(), pAst->getInt());
+        const uint32_t pixel = pAst->getBits();
         COM_ASSERT(WRL_SFImage::pixelCount(pImage->_width, pImage->_height, &pixelCount) &&
                        size_t(count - 3) < pixelCount,
                    "more SFImage pixels than width x height");

@@ -153,7 +153,7 @@ void WRL_AstTree::printLinks(int indent) const
 
 // ---------------------------------------------------------------- values
 
-WRL_AstValue::WRL_AstValue() : _type(e_unset), _string(nullptr)
+WRL_AstValue::WRL_AstValue() : _type(e_unset), _bits(0), _string(nullptr)
 {
     _value._double = 0.0;
 }
@@ -168,6 +168,7 @@ void WRL_AstValue::reset()
     resetTree();
     clearString();
     _type = e_unset;
+    _bits = 0;
     _value._double = 0.0;
 }
 
@@ -193,6 +194,30 @@ void WRL_AstValue::setDouble(const char* text)
     _value._double = strtod(text, nullptr);
 }
 
+// The text as an unsigned 32-bit pattern: decimal or 0x hexadecimal; a negative decimal keeps
+// its two's complement, values beyond 32 bits saturate.
+static uint32_t bitsFromText(const char* text, int32_t fallback)
+{
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long magnitude = strtoull(p, &end, base);
+    if (end == p || *p == '-' || *p == '+') return uint32_t(fallback);
+    if (negative) {
+        if (errno == ERANGE || magnitude > 0x80000000ULL) return 0x80000000u;
+        return uint32_t(0) - uint32_t(magnitude);
+    }
+    if (errno == ERANGE || magnitude > 0xFFFFFFFFULL) return 0xFFFFFFFFu;
+    return uint32_t(magnitude);
+}
+
 void WRL_AstValue::setInt(const char* text)
 {
     clearString();
@@ -201,6 +226,7 @@ void WRL_AstValue::setInt(const char* text)
     if (v > INT32_MAX) v = INT32_MAX;
     if (v < INT32_MIN) v = INT32_MIN;
     _value._int = static_cast<int32_t>(v);
+    _bits = bitsFromText(text, _value._int);
 }
 
 void WRL_AstValue::setString(const char* quotedText)
@@ -243,6 +269,12 @@ int32_t WRL_AstValue::getInt() const
 {
     COM_ASSERT(_type==e_int, nullptr);
     return _value._int;
+}
+
+uint32_t WRL_AstValue::getBits() const
+{
+    COM_ASSERT(_type==e_int, nullptr);
+    return _bits;
 }
 
 WRL_Node* WRL_AstValue::getNode() const
