@@ -55,7 +55,6 @@ public:
     long getMaxVisits() const { return _maxVisits; }
     bool enterNode();
     void leaveNode() { --_depth; }
-    long getVisitCount() const { return _visitCount; }
     bool isLimitExceeded() const { return !_limitMessage.empty(); }
     // The message of the limit that stopped the walk; NULL when none did.
     const char* getLimitMessage() const { return _limitMessage.empty() ? nullptr : _limitMessage.c_str(); }
