@@ -390,10 +390,19 @@ WRL_AstValue* values(std::initializer_list<const char*> quotedTexts)
     return pList;
 }
 
+// Gives every pool its first block, so that free-list counts compare equal before and after.
+template <class... T>
+void fillPools()
+{
+    (T::release(T::allocate(nullptr)), ...);
+}
+
 TEST(WRL_Build, InterfacesAddTheirEntriesInFileOrder)
 {
     buildCatalogueOnce();
     WRL_resetReader();
+    fillPools<WRL_AstValue, WRL_AstFieldType, WRL_AstIdentifier, WRL_AstNode, WRL_AstNodeGut, WRL_AstScriptGut,
+              WRL_AstInterfaceDeclaration, WRL_AstExternInterfaceDeclaration>();
     std::vector<size_t> before = freeCounts();
 
     WRL_AstExternInterfaceDeclaration* pFirst = WRL_AstExternInterfaceDeclaration::allocate("a");
