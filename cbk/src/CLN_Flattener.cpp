@@ -305,7 +305,7 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
         const Appended r = appendAttribute(_normalIndex, _normal, ci, normal, nV, nF, true);
         for (size_t i = offN; i < offN + r.taken; ++i) {
             float* n = &_normal[3 * i];
-            m.transformDirection(n, n);
+            m.transformNormal(n, n);
             COM_normalize(n);
         }
         if (r.taken < r.need) {

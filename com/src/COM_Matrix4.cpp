@@ -70,6 +70,24 @@ void COM_Matrix4::transformDirection(const float in[3], float out[3]) const
     for (int j = 0; j < 3; ++j) out[j] = x * _m[0][j] + y * _m[1][j] + z * _m[2][j];
 }
 
+void COM_Matrix4::transformNormal(const float in[3], float out[3]) const
+{
+    // The cofactors of the upper 3x3 are its inverse transpose times the determinant.
+    const float (*m)[4] = _m;
+    const float c[3][3] = {
+        {m[1][1] * m[2][2] - m[1][2] * m[2][1], m[1][2] * m[2][0] - m[1][0] * m[2][2],
+         m[1][0] * m[2][1] - m[1][1] * m[2][0]},
+        {m[2][1] * m[0][2] - m[2][2] * m[0][1], m[2][2] * m[0][0] - m[2][0] * m[0][2],
+         m[2][0] * m[0][1] - m[2][1] * m[0][0]},
+        {m[0][1] * m[1][2] - m[0][2] * m[1][1], m[0][2] * m[1][0] - m[0][0] * m[1][2],
+         m[0][0] * m[1][1] - m[0][1] * m[1][0]},
+    };
+    const float det = m[0][0] * c[0][0] + m[0][1] * c[0][1] + m[0][2] * c[0][2];
+    const float sign = det < 0 ? -1.0f : 1.0f;
+    const float x = in[0], y = in[1], z = in[2];
+    for (int j = 0; j < 3; ++j) out[j] = sign * (x * c[0][j] + y * c[1][j] + z * c[2][j]);
+}
+
 COM_Matrix4 operator*(const COM_Matrix4& a, const COM_Matrix4& b)
 {
     COM_Matrix4 p;

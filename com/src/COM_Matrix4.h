@@ -25,6 +25,10 @@ public:
     void transformPoint(const float in[3], float out[3]) const;
     // out = (in, 0) x M: a direction, untouched by the translation row; out may alias in.
     void transformDirection(const float in[3], float out[3]) const;
+    // A surface normal: in times the inverse transpose of the upper 3x3, up to a positive factor
+    // (so it stays perpendicular to the transformed surface under non-uniform scales); out may
+    // alias in.
+    void transformNormal(const float in[3], float out[3]) const;
 
     float* operator[](int row) { return _m[row]; }
     const float* operator[](int row) const { return _m[row]; }

@@ -106,21 +106,28 @@ TEST(CLN_Flattener, PointsReachWorldCoordinates)
     EXPECT_EQ(CLN_listText(shared.getCoordIndex()), "0 1 2 -1 3 4 5 -1");
 }
 
-TEST(CLN_Flattener, GivenNormalsTurnAsDirectionsOnly)
+TEST(CLN_Flattener, GivenNormalsTurnWithTheSurfaceOnly)
 {
-    const std::string normals = "normal Normal { vector [1 0 0, 0 0 1, 0 0 2] }";
+    const std::string axes = "1 0 0, 0 0 1, 0 0 2";
     const struct {
         const char* transform;
+        std::string normals;
         std::vector<float> normal;
     } cases[] = {
-        {"translation 10 0 0", {1, 0, 0, 0, 0, 1, 0, 0, 1}},
-        {"rotation 0 0 1 1.5707963", {0, 1, 0, 0, 0, 1, 0, 0, 1}},
-        {"scale 3 1 1", {1, 0, 0, 0, 0, 1, 0, 0, 1}},
+        {"translation 10 0 0", axes, {1, 0, 0, 0, 0, 1, 0, 0, 1}},
+        {"rotation 0 0 1 1.5707963", axes, {0, 1, 0, 0, 0, 1, 0, 0, 1}},
+        {"scale 3 1 1", axes, {1, 0, 0, 0, 0, 1, 0, 0, 1}},
+        // (1, 0, 1) is the normal of a plane with the tangent (1, 0, -1); a scale of 2 in x
+        // makes that tangent (2, 0, -1), and the normal must stay perpendicular to it.
+        {"scale 2 1 1", "1 0 1, 1 0 1, 1 0 1", {0.4472136f, 0, 0.8944272f, 0.4472136f, 0, 0.8944272f, 0.4472136f, 0,
+                                                0.8944272f}},
+        {"scale -1 1 1", axes, {-1, 0, 0, 0, 0, 1, 0, 0, 1}},
     };
     for (const auto& c : cases) {
         MPG_IfsQ ifs;
         const std::string scene = std::string("Transform { ") + c.transform + " children [ " +
-                                  shape(faceSet(kTriangle, "0 1 2 -1", normals)) + " ] }";
+                                  shape(faceSet(kTriangle, "0 1 2 -1", "normal Normal { vector [" + c.normals + "] }")) +
+                                  " ] }";
         EXPECT_EQ(flatten(scene, ifs, e_ColorsAndNormals, 1, 0, 0), "") << c.transform;
         expectFloats(ifs.getNormal(), c.normal, c.transform);
         EXPECT_TRUE(ifs.getNormalIndex().empty());
@@ -176,7 +183,8 @@ TEST(CLN_Flattener, ColorsInTheMergedBinding)
              shape(faceSet(kSquare, kTwoTriangles,
                            "color Color { color [1 0 0, 0 1 0] } colorPerVertex FALSE colorIndex [1 0]")),
          0, 3, 0, "0 0 0 -1 1 1 1 -1 2 2 2 -1", {0, 0, 1, 0, 1, 0, 1, 0, 0}},
-        {"per-vertex colours indexed per corner", shape(faceSet(kTriangle, "2 1 0 -1", "color Color { color [1 0 0, 0 1 0, 0 0 1] }")),
+        {"per-vertex colours indexed per corner",
+         shape(faceSet(kTriangle, "2 1 0 -1", "color Color { color [1 0 0, 0 1 0, 0 0 1] }")),
          0, 3, 0, "2 1 0 -1", {1, 0, 0, 0, 1, 0, 0, 0, 1}},
         {"material colour once for per-corner binding", shape(faceSet(kSquare, kTwoTriangles), kRed), 0, 3, 0,
          "0 0 0 -1 0 0 0 -1", {1, 0, 0}},

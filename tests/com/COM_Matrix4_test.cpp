@@ -127,6 +127,30 @@ TEST(COM_Matrix4, TransformDirectionIgnoresTranslation)
     EXPECT_EQ(out[2], 0.0f);
 }
 
+TEST(COM_Matrix4, TransformNormalStaysPerpendicularToTheSurface)
+{
+    const float r = 0.70710678f;
+    const struct {
+        const char* what;
+        COM_Matrix4 m;
+        float in[3], out[3]; // out as a unit vector
+    } cases[] = {
+        // The plane x + y = 0 scaled by 2 in x has the tangent (2, -1, 0).
+        {"non-uniform scale", COM_Matrix4(2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 5, 5, 1), {r, r, 0},
+         {0.4472136f, 0.8944272f, 0}},
+        {"mirror", COM_Matrix4(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), {1, 0, 0}, {-1, 0, 0}},
+        {"rotation about z", COM_Matrix4(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), {1, 0, 0}, {0, 1, 0}},
+        {"uniform scale keeps the direction", COM_Matrix4(3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1), {0, r, r},
+         {0, r, r}},
+    };
+    for (const auto& c : cases) {
+        float n[3];
+        c.m.transformNormal(c.in, n);
+        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(n[j] / len, c.out[j], 1e-6f) << c.what << " component " << j;
+    }
+}
+
 TEST(COM_Matrix4DeathTest, TransformWithZeroRotationAxisFailsTheCheck)
 {
     const float zero[3] = {0, 0, 0}, one[3] = {1, 1, 1}, bad[4] = {0, 0, 0, 1}, good[4] = {0, 0, 1, 0};

@@ -141,9 +141,10 @@ void getIndexedFaceSetFields(const WRL_Node* pFaceSet, WRL_IndexedFaceSetFields&
     f.pNormalIndex = pFaceSet->getFieldDataValue(WRL_fieldPosition_IndexedFaceSet_normalIndex)->getMFInt32();
 
     f.pTexCoordNode = pFaceSet->getFieldDataValue(WRL_fieldPosition_IndexedFaceSet_texCoord)->getSFNode();
-    f.pTexCoords = f.pTexCoordNode == nullptr ? nullptr
-                                              : f.pTexCoordNode->getFieldDataValue(WRL_fieldPosition_TextureCoordinate_point)
-                                                    ->getMFVec2f();
+    f.pTexCoords =
+        f.pTexCoordNode == nullptr
+            ? nullptr
+            : f.pTexCoordNode->getFieldDataValue(WRL_fieldPosition_TextureCoordinate_point)->getMFVec2f();
     f.pTexCoordIndex = pFaceSet->getFieldDataValue(WRL_fieldPosition_IndexedFaceSet_texCoordIndex)->getMFInt32();
 
     f.convex = pFaceSet->getFieldDataValue(WRL_fieldPosition_IndexedFaceSet_convex)->getSFBool();
@@ -201,14 +202,16 @@ static WRL_Node* enclosingNodeOfType(WRL_State2* pState, WRL_Node* pNode, const 
                                      const char* expression, const char* rootExpression)
 {
     const size_t n = pState->_pNode_VOP.size();
-    if (n < 2 || pState->_pNode_VOP[n - 1] == nullptr) COM_assertFailed(__FILE__, __LINE__, expression, "no enclosing node");
+    if (n < 2 || pState->_pNode_VOP[n - 1] == nullptr)
+        COM_assertFailed(__FILE__, __LINE__, expression, "no enclosing node");
     WRL_Node* pEnclosing = pState->_pNode_VOP[n - 2];
     if (pEnclosing != nullptr) {
         if (std::strcmp(pEnclosing->getNodeDefinitionName(), typeName) != 0)
             COM_assertFailed(__FILE__, __LINE__, expression, nullptr);
         return pEnclosing;
     }
-    if (pNode == nullptr || pNode->getGraph() == nullptr) COM_assertFailed(__FILE__, __LINE__, rootExpression, nullptr);
+    if (pNode == nullptr || pNode->getGraph() == nullptr)
+        COM_assertFailed(__FILE__, __LINE__, rootExpression, nullptr);
     const std::vector<WRL_Node*>& roots = pNode->getGraph()->rootNode_VOP;
     const int root = pState->getGraphRootNodeIndex();
     if (root < 0 || static_cast<size_t>(root) >= roots.size() || roots[root] == nullptr ||
