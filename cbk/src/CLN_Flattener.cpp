@@ -159,6 +159,8 @@ std::string describe(const WRL_Node* pFaceSet)
 
 } // namespace
 
+long CLN_Flattener::_maxMergedEntries = CLN_Flattener::kMaxMergedEntries;
+
 CLN_Flattener::CLN_Flattener(WRL_Graph* pScene, MPG_IfsQ& faceSet, CLN_FlattenMode mode, int normalBinding,
                              int colorBinding, int texCoordBinding)
     : _mode(mode), _normalBinding(normalBinding), _colorBinding(colorBinding), _texCoordBinding(texCoordBinding),
@@ -261,13 +263,13 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
             if (index[k] >= a.count || (picks && index[k] < 0)) return refuse(c.list, k, index[k], a.count, c.what);
     }
     // Every merged index must stay an int, whatever the sharing (USE) multiplies.
-    auto fits = [](size_t have, long add) { return static_cast<long>(have) + add <= kMaxMergedEntries; };
+    auto fits = [](size_t have, long add) { return static_cast<long>(have) + add <= _maxMergedEntries; };
     const long nCI = static_cast<long>(ci.size()), extra = 2L * nV + nF;
     if (!fits(_coord.size() / 3, nV) || !fits(_coordIndex.size(), nCI + 1) || !fits(_colorIndex.size(), nCI + 1) ||
         !fits(_normalIndex.size(), nCI + 1) || !fits(_texCoordIndex.size(), nCI + 1) ||
         !fits(_color.size() / 3, color.count + extra) || !fits(_normal.size() / 3, normal.count + extra) ||
         !fits(_texCoord.size() / 2, texCoord.count + extra)) {
-        _errorMessage = "The flattened face set would exceed " + std::to_string(kMaxMergedEntries) +
+        _errorMessage = "The flattened face set would exceed " + std::to_string(_maxMergedEntries) +
                         " points or index entries at " + describe(pFaceSet) + ".";
         return false;
     }

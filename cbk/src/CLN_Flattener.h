@@ -19,8 +19,10 @@ enum CLN_FlattenMode { e_GeometryOnly = 0, e_ColorsAndNormals = 1, e_TexCoords =
 
 class CLN_Flattener {
 public:
-    // Upper bound on merged points and on merged index entries: keeps every index an int.
-    static constexpr long kMaxMergedEntries = 1L << 28;
+    // Upper bound on merged points, values and index entries: keeps every index an int and the
+    // memory bounded whatever sharing (USE) multiplies. Tests lower it.
+    static constexpr long kMaxMergedEntries = 1L << 27;
+    static long _maxMergedEntries;
 
     // Does the whole job: walks pScene, appends to faceSet, sets its flags and removes
     // degenerate faces. On failure faceSet holds a partial result that must not be written.

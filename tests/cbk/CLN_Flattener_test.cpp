@@ -206,6 +206,10 @@ TEST(CLN_Flattener, ColorsInTheMergedBinding)
          shape(faceSet(kSquare, kTwoTriangles, "color Color { color [0 0 1] } colorPerVertex FALSE")) +
              shape(faceSet(kTriangle, "0 1 2 -1", "color Color { color [0 1 0, 1 1 1] } colorPerVertex FALSE")),
          0, 2, 0, "", {0, 0, 1, 0.8f, 0.8f, 0.8f, 0, 1, 0}},
+        {"an unclosed last face has its per-face colour",
+         shape(faceSet(kTriangle, "0 1 2", "color Color { color [0 0 1] } colorPerVertex FALSE")) +
+             shape(faceSet(kTriangle, "0 1 2 -1", "color Color { color [0 1 0] } colorPerVertex FALSE")),
+         0, 2, 0, "", {0, 0, 1, 0, 1, 0}},
         {"a short colorIndex: the corners past it take a default colour",
          shape(faceSet(kSquare, kTwoTriangles, "color Color { color [0 0 1, 0 1 0] } colorIndex [1 0 1 -1 1]")) +
              shape(faceSet(kTriangle, "0 1 2 -1", "color Color { color [1 1 0] } colorIndex [0 0 0 -1]")),
@@ -378,6 +382,25 @@ TEST(CLN_Flattener, SharingThatExpandsWithoutBoundIsStopped)
     MPG_IfsQ ifs;
     const std::string message = flatten(scene, ifs);
     EXPECT_NE(message.find("node visits through shared (USE) nodes"), std::string::npos) << message;
+}
+
+TEST(CLN_Flattener, MergedSizeIsBounded)
+{
+    // A shared face set of 3 points and 4 index entries, used 15 times.
+    std::string scene = "DEF L0 " + shape(faceSet(kTriangle, "0 1 2 -1"));
+    for (int i = 1; i <= 3; ++i) {
+        const std::string below = "USE L" + std::to_string(i - 1);
+        scene += "DEF L" + std::to_string(i) + " Group { children [ " + below + " " + below + " ] }\n";
+    }
+    const long saved = CLN_Flattener::_maxMergedEntries;
+    // Room for 30 index entries: 7 copies of 4 entries, each checked with room for a separator.
+    CLN_Flattener::_maxMergedEntries = 30;
+    MPG_IfsQ ifs;
+    const std::string message = flatten(scene, ifs);
+    CLN_Flattener::_maxMergedEntries = saved;
+    EXPECT_EQ(message, "The flattened face set would exceed 30 points or index entries at IndexedFaceSet.");
+    EXPECT_EQ(ifs.getCoordIndex().size(), 7u * 4);
+    EXPECT_EQ(ifs.getCoord().size(), 7u * 3 * 3);
 }
 
 // Degenerate-face removal runs over whatever the face set holds when the flattening ends.
