@@ -9,8 +9,8 @@ std::string cleaned(const std::string& scene, const char* type)
     WRL_Graph* pScene = WRL_parseTestScene(scene);
     CLN_CleanupVisitor visitor;
     EXPECT_TRUE(WRL_runTraversal(pScene, &visitor));
-    // The node is the last root, or the geometry of a Shape there.
-    WRL_Node* pNode = pScene->rootNode_VOP.back();
+    // The node is the first root, or the geometry of a Shape there.
+    WRL_Node* pNode = pScene->rootNode_VOP.front();
     if (std::string(pNode->getNodeDefinitionName()) == "Shape")
         pNode = pNode->getFieldDataValue(WRL_fieldPosition_Shape_geometry)->getSFNode();
     const int position = std::string(type) == "IndexedFaceSet" ? WRL_fieldPosition_IndexedFaceSet_coordIndex
@@ -46,22 +46,15 @@ TEST(CLN_CleanupVisitor, ClosesIndexLists)
 
 TEST(CLN_CleanupVisitor, SharedFaceSetIsCleanedOnceInEffect)
 {
-    WRL_Graph* pScene = WRL_parseTestScene("Shape { geometry DEF F IndexedFaceSet { coordIndex [0 1 2 -1 -1] } }\n"
-                                           "Transform { children [ Shape { geometry USE F } ] }\n");
-    CLN_CleanupVisitor visitor;
-    WRL_runTraversal(pScene, &visitor);
-    const WRL_Node* pFaceSet =
-        pScene->rootNode_VOP[0]->getFieldDataValue(WRL_fieldPosition_Shape_geometry)->getSFNode();
-    EXPECT_EQ(CLN_listText(pFaceSet->getFieldDataValue(WRL_fieldPosition_IndexedFaceSet_coordIndex)
-                               ->getMFInt32()
-                               ->_value_VEC),
+    EXPECT_EQ(cleaned("Shape { geometry DEF F IndexedFaceSet { coordIndex [0 1 2 -1 -1] } }\n"
+                      "Transform { children [ Shape { geometry USE F } ] }\n",
+                      "IndexedFaceSet"),
               "0 1 2 -1");
 }
 
 TEST(CLN_CleanupVisitor, OtherNodesAreUntouched)
 {
-    WRL_Graph* pScene = WRL_parseTestScene("Shape { geometry PointSet { coord Coordinate { point [0 0 0] } } }\n"
-                                           "");
+    WRL_Graph* pScene = WRL_parseTestScene("Shape { geometry PointSet { coord Coordinate { point [0 0 0] } } }");
     CLN_CleanupVisitor visitor;
     WRL_runTraversal(pScene, &visitor);
     const WRL_Node* pPointSet =
