@@ -7,6 +7,7 @@
 #include "CLN_TextureLoader.h"
 #include "CLN_TextureWriter.h"
 #include "KZF_BinPack2D.h"
+#include "KZF_Run.h"
 #include "KZF_Settings.h"
 #include "MPG_Ifs.h"
 #include "WRL_Catalogue.h"
@@ -160,7 +161,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
                 pixelTextureCount = 1;
             }
             if (pixelTextureCount == 1) {
-                const std::vector<std::string> names{*s.jpgName};
+                const std::vector<std::string> names{KZF_SystemPath(*s.jpgName)};
                 CLN_TextureWriter writer(scene, &names, shapes[0]);
                 if (writer.hasError()) return reportError(writer.getErrorMessage());
             }
@@ -185,7 +186,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
                 std::free(block);
                 std::free(pixels);
             } else {
-                encoded = packed.writeJpegFile(s.jpgName->c_str());
+                encoded = packed.writeJpegFile(KZF_SystemPath(*s.jpgName).c_str());
             }
             if (!encoded) return reportError("Encoding flat jpeg image file failed.");
             if (static_cast<int>(matrices.size()) != textureCount)
