@@ -55,6 +55,38 @@ bool walk(WRL_Graph* scene, V* visitor)
 
 }  // namespace
 
+KZF_FlattenChoice KZF_ChooseFlatten(int normalBinding, int colorBinding, int texCoordBinding, bool removeProperties,
+                                    bool colorsAsProperties)
+{
+    KZF_FlattenChoice c{e_GeometryOnly, normalBinding, colorBinding, texCoordBinding, false};
+    if (texCoordBinding != 0)
+        c.mode = e_TexCoords;
+    else if (colorBinding != 0 || normalBinding != 0)
+        c.mode = e_ColorsAndNormals;
+    c.isTextured = c.mode == e_TexCoords;
+    if (colorsAsProperties && c.mode == e_GeometryOnly) {
+        c.mode = e_ColorsAndNormals;
+        if (c.colorBinding == 0) c.colorBinding = 1;
+    }
+    if (removeProperties) {
+        c.mode = e_GeometryOnly;
+        c.colorBinding = 0;
+        c.normalBinding = 0;
+    }
+    // Mode 1 merges colours and normals under one binding.
+    if (c.mode == e_ColorsAndNormals && c.colorBinding != c.normalBinding) {
+        if (c.colorBinding == 0) {
+            c.colorBinding = c.normalBinding;
+        } else if (c.normalBinding == 0) {
+            if (c.colorBinding == 2) c.colorBinding = 3;
+            c.normalBinding = c.colorBinding;
+        } else {
+            c.colorBinding = c.normalBinding = 3;
+        }
+    }
+    return c;
+}
+
 WRL_FloatArray* KZF_GetTexCoordPoints(WRL_Node* shape)
 {
     if (shape == nullptr || std::strcmp(shape->getNodeDefinitionName(), "Shape") != 0) return nullptr;
@@ -106,8 +138,8 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
     int pixelTextureCount = census.getPixelTextureCount();
     const int textureCount = imageTextureCount + pixelTextureCount + census.getMovieTextureCount();
     const int coordBinding = census.getCoordBinding();
-    int normalBinding = census.getNormalBinding();
-    int colorBinding = census.getColorBinding();
+    const int normalBinding = census.getNormalBinding();
+    const int colorBinding = census.getColorBinding();
     int texCoordBinding = census.getTexCoordBinding();
 
     // 8. Checks.
@@ -127,29 +159,9 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
         reportError("An object is both colored and textured.");
     if (s.errorCode != 0) return false;
 
-    // 9.-12. Flatten mode and bindings.
-    int mode = texCoordBinding != 0 ? e_TexCoords : (colorBinding != 0 || normalBinding != 0) ? e_ColorsAndNormals
-                                                                                                : e_GeometryOnly;
-    isTextured = mode == e_TexCoords;
-    if (colorsAsProperties && mode == e_GeometryOnly) {
-        mode = e_ColorsAndNormals;
-        if (colorBinding == 0) colorBinding = 1;
-    }
-    if (removeProperties) {
-        mode = e_GeometryOnly;
-        colorBinding = 0;
-        normalBinding = 0;
-    }
-    if (mode == e_ColorsAndNormals && colorBinding != normalBinding) {
-        if (colorBinding == 0) {
-            colorBinding = normalBinding;
-        } else if (normalBinding == 0) {
-            if (colorBinding == 2) colorBinding = 3;
-            normalBinding = colorBinding;
-        } else {
-            colorBinding = normalBinding = 3;
-        }
-    }
+    const KZF_FlattenChoice choice =
+        KZF_ChooseFlatten(normalBinding, colorBinding, texCoordBinding, removeProperties, colorsAsProperties);
+    isTextured = choice.isTextured;
 
     // 13. Textures.
     if (isTextured) {
@@ -203,8 +215,8 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
     }
 
     // 14. Flatten.
-    CLN_Flattener flattener(scene, faceSet, static_cast<CLN_FlattenMode>(mode), normalBinding, colorBinding,
-                            texCoordBinding);
+    CLN_Flattener flattener(scene, faceSet, static_cast<CLN_FlattenMode>(choice.mode), choice.normalBinding,
+                            choice.colorBinding, choice.texCoordBinding);
     if (flattener.failed()) return reportError(flattener.getErrorMessage());
     return true;
 }

@@ -12,6 +12,17 @@ class WRL_Node;
 bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& faceSet, bool& isTextured,
                          bool removeProperties, bool colorsAsProperties);
 
+// The flatten mode and merged bindings chosen from the census bindings and the -nop/-nof flags.
+struct KZF_FlattenChoice {
+    int mode;  // a CLN_FlattenMode
+    int normalBinding;
+    int colorBinding;
+    int texCoordBinding;
+    bool isTextured;  // decided before the flags apply
+};
+KZF_FlattenChoice KZF_ChooseFlatten(int normalBinding, int colorBinding, int texCoordBinding, bool removeProperties,
+                                    bool colorsAsProperties);
+
 // The point list of the TextureCoordinate of a Shape's IndexedFaceSet, or NULL when a link of
 // Shape -> geometry IndexedFaceSet -> texCoord TextureCoordinate is missing.
 WRL_FloatArray* KZF_GetTexCoordPoints(WRL_Node* shape);
