@@ -431,4 +431,48 @@ TEST(Kzfc, BrokenScenesEndWithTheirMessageAndNoOutput)
     EXPECT_EQ(dir.list(), std::vector<std::string>{"m.wrl"});
 }
 
+
+TEST(Kzfc, CensusChecksAndWarnings)
+{
+    const std::string triangle =
+        "geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2 -1]";
+    const std::string texCoord = " texCoord TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    struct Case {
+        const char* what;
+        std::string scene;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"textured and untextured",
+         "Shape { appearance Appearance { texture ImageTexture { url \"a.jpg\" } } " + triangle + texCoord + " } }\n" +
+             "Shape { " + triangle + " } }\n",
+         255, errorLine("Cannot load models which contain both textured and untextured objects.")},
+        {"coloured and textured",
+         "Shape { appearance Appearance { texture ImageTexture { url \"a.jpg\" } } " + triangle + texCoord +
+             " color Color { color [1 0 0, 0 1 0, 0 0 1] } } }\n",
+         255, errorLine("An object is both colored and textured.")},
+        {"movie texture",
+         "Shape { appearance Appearance { texture MovieTexture { url \"a.mpg\" } } " + triangle + texCoord + " } }\n",
+         0, errorLine("MovieTexture nodes are not supported and will be ignored.")},
+        {"line set beside a face set",
+         "Shape { " + triangle + " } }\nShape { geometry IndexedLineSet { coord Coordinate { point [0 0 0, 1 1 1] } "
+                                 "coordIndex [0 1] } }\n",
+         0, errorLine("IndexedLineSet and PointSet nodes are not supported and will be ignored.")},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("m.wrl", kHeader + c.scene);
+        RunResult r = runKzfc({"m.wrl"}, dir.path());
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_EQ(dir.exists("m-F.wrl"), c.exitCode == 0) << c.what;
+        EXPECT_FALSE(dir.exists("m-F.jpg")) << c.what;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(dir.read("m-F.wrl"), std::string(kPlainAppearance) + kTrianglePoints + " }\n}\n") << c.what;
+        }
+    }
+}
+
 }  // namespace
