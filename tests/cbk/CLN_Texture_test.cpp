@@ -147,6 +147,20 @@ TEST_F(CLN_TextureTest, SharedTexturesAreConvertedOnceAndListedPerShape)
     EXPECT_EQ(images[2]->_pixel_VEC, (std::vector<unsigned char>{0x10, 0x20}));
 }
 
+TEST_F(CLN_TextureTest, SharedAppearanceIsConvertedAtItsFirstShapeAndListedAtBoth)
+{
+    writeJpeg("a.jpg", 4, 2, 0, 255, 0);
+    WRL_Graph* scene = parse("Shape { appearance DEF A Appearance { texture ImageTexture { url \"a.jpg\" } } " +
+                             std::string(kFaceSet) + " }\nShape { appearance USE A " + kFaceSet + " }\n");
+    std::vector<const WRL_SFImage*> images;
+    CLN_TextureLoader loader(scene, dir.c_str(), &images);
+    ASSERT_FALSE(loader.hasError()) << loader.getErrorMessage();
+    WRL_Node* pixels = texture(scene->rootNode_VOP[0]);
+    ASSERT_STREQ(pixels->getNodeDefinitionName(), "PixelTexture");
+    EXPECT_EQ(texture(scene->rootNode_VOP[1]), pixels);
+    EXPECT_EQ(images, (std::vector<const WRL_SFImage*>{image(pixels), image(pixels)}));
+}
+
 TEST_F(CLN_TextureTest, LoaderLimitedToShapesIgnoresTheOthers)
 {
     // The PointSet Shape's texture names no file; limited to the face-set Shapes it is not read.
@@ -237,6 +251,27 @@ TEST_F(CLN_TextureTest, WriterLimitedToOneShapeWritesOnlyItsTexture)
     ASSERT_TRUE(written.readJpegFile(names[0].c_str(), 24, 0));
     EXPECT_EQ(written._width, 1);
     EXPECT_EQ(written._height, 1);
+}
+
+TEST_F(CLN_TextureTest, WriterCursorMovesOnEveryNode)
+{
+    // Walk order per Shape: Shape, Appearance, PixelTexture. With four names the first texture is
+    // the third node (name 2) and the second the sixth (name 5 mod 4 = 1).
+    WRL_Graph* scene = parse(shape("PixelTexture { image 1 1 3 0xFF0000 }", false) +
+                             shape("PixelTexture { image 1 1 3 0x0000FF }", false));
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i) names.push_back(dir + "/n" + std::to_string(i) + ".jpg");
+    CLN_TextureWriter writer(scene, &names);
+    ASSERT_FALSE(writer.hasError()) << writer.getErrorMessage();
+    const char* expected[] = {"/n2.jpg", "/n1.jpg"};
+    for (int i = 0; i < 2; ++i) {
+        WRL_Node* named = texture(scene->rootNode_VOP[i]);
+        ASSERT_STREQ(named->getNodeDefinitionName(), "ImageTexture");
+        EXPECT_EQ(std::string(named->getFieldDataValue(WRL_fieldPosition_ImageTexture_url)->getMFString()->_value_VOP[0]),
+                  dir + expected[i]);
+    }
+    struct stat st;
+    EXPECT_NE(stat((dir + "/n0.jpg").c_str(), &st), 0);
 }
 
 TEST_F(CLN_TextureTest, WriterNamesFromTheListOrFileJpg)

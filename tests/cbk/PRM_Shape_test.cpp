@@ -349,3 +349,96 @@ TEST(PRM_Shape, PartialSweepLeavesOnlyTheCutOpen)
     EXPECT_EQ(open, 2 * 18);
     EXPECT_GT(signedVolume(fs), 0);
 }
+
+namespace {
+
+// A point of a cone or cylinder of radius r at the shape's height z and angle degrees, written
+// as (x, z, -y); angles turn into radians by the factor 0.0174533.
+std::array<double, 3> sweptPoint(double r, double z, double angle)
+{
+    double rad = angle * 0.0174533;
+    return {float(r * std::cos(rad)), float(z), -float(r * std::sin(rad))};
+}
+
+} // namespace
+
+TEST(PRM_Shape, CylinderPointAndFaceOrder)
+{
+    // Vertices: the top and bottom at angle 0, the 28 further top-ring vertices, the 28 further
+    // bottom-ring vertices. Faces: two triangles per segment, then the bottom cap in reverse ring
+    // order, then the top cap in ring order.
+    FaceSet fs = cylinder(1, 2, true, true, true, 0.5);
+    const double step = 360.0 / 29;
+    ASSERT_EQ(fs.numPoints(), 58);
+    EXPECT_EQ(fs.point(0), sweptPoint(1, 1, 0));
+    EXPECT_EQ(fs.point(1), sweptPoint(1, -1, 0));
+    for (int k = 1; k < 29; ++k) {
+        EXPECT_EQ(fs.point(k + 1), sweptPoint(1, 1, k * step)) << k;
+        EXPECT_EQ(fs.point(k + 29), sweptPoint(1, -1, k * step)) << k;
+    }
+    auto top = [](int k) { return k % 29 == 0 ? 0 : k + 1; };
+    auto bottom = [](int k) { return k % 29 == 0 ? 1 : k + 29; };
+    std::vector<int> expected;
+    for (int k = 0; k < 29; ++k)
+        expected.insert(expected.end(), {top(k), bottom(k), bottom(k + 1), -1, top(k), bottom(k + 1), top(k + 1), -1});
+    for (int k = 28; k >= 0; --k) expected.push_back(bottom(k));
+    expected.push_back(-1);
+    for (int k = 0; k < 29; ++k) expected.push_back(top(k));
+    expected.push_back(-1);
+    EXPECT_EQ(fs.coordIndex, expected);
+}
+
+TEST(PRM_Shape, ConePointAndFaceOrder)
+{
+    // Vertices: the bottom at angle 0, the apex, 28 ring vertices, then one apex copy per fan
+    // triangle after the first, made as the fan goes round.
+    FaceSet fs = cone(1, 2, true, true, 0.5);
+    const double step = 360.0 / 29;
+    ASSERT_EQ(fs.numPoints(), 58);
+    for (int k = 1; k < 29; ++k) EXPECT_EQ(fs.point(k + 1), sweptPoint(1, -1, k * step)) << k;
+    auto ring = [](int k) { return k % 29 == 0 ? 0 : k + 1; };
+    auto apex = [](int k) { return k == 0 ? 1 : k + 29; };
+    std::vector<int> expected;
+    for (int k = 0; k < 29; ++k) expected.insert(expected.end(), {apex(k), ring(k), ring(k + 1), -1});
+    for (int k = 28; k >= 0; --k) expected.push_back(ring(k));
+    expected.push_back(-1);
+    EXPECT_EQ(fs.coordIndex, expected);
+}
+
+TEST(PRM_Shape, SpherePointAndFaceOrder)
+{
+    // Vertices: north pole, south pole, the 17 inner vertices of meridians 0 to 3 (meridian 4
+    // is meridian 0), then the inner ring vertices sector by sector, north to south.
+    FaceSet fs = sphere(1, 0.5);
+    ASSERT_EQ(fs.numPoints(), 326);
+    auto meridian = [](int s, int k) { return k == 0 ? 0 : k == 18 ? 1 : 2 + 17 * (s % 4) + k - 1; };
+    const double rad = 0.0174533;
+    for (int s = 0; s < 4; ++s)
+        for (int k = 1; k < 18; ++k) {
+            double lat = 10.0 * k * rad, lon = 90.0 * s * rad;
+            std::array<double, 3> p = {float(std::sin(lat) * std::cos(lon)), float(std::cos(lat)),
+                                       -float(std::sin(lat) * std::sin(lon))};
+            EXPECT_EQ(fs.point(meridian(s, k)), p) << s << " " << k;
+        }
+    // The first ring vertex: latitude 20, longitude 45, in sector 0.
+    EXPECT_EQ(fs.point(70), (std::array<double, 3>{float(std::sin(20 * rad) * std::cos(45 * rad)),
+                                                   float(std::cos(20 * rad)),
+                                                   -float(std::sin(20 * rad) * std::sin(45 * rad))}));
+
+    auto faces = fs.faces();
+    ASSERT_EQ(faces.size(), 648u);
+    const struct {
+        size_t face;
+        std::vector<int> corners;
+    } cases[] = {
+        {0, {0, meridian(0, 1), meridian(1, 1)}},         // north fan of sector 0
+        {1, {meridian(0, 1), meridian(0, 2), 70}},        // band 10..20: two pairs' worth, then the fan
+        {2, {meridian(0, 1), 70, meridian(1, 1)}},
+        {3, {meridian(1, 1), 70, meridian(1, 2)}},
+        {161, {meridian(0, 17), 1, meridian(1, 17)}},     // south fan of sector 0
+        {162, {0, meridian(1, 1), meridian(2, 1)}},       // north fan of sector 1
+        {486, {0, meridian(3, 1), meridian(4, 1)}},       // sector 3 closes on meridian 0
+        {647, {meridian(3, 17), 1, meridian(4, 17)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(faces[c.face], c.corners) << "face " << c.face;
+}

@@ -188,3 +188,20 @@ TEST(KZF_BinPack2D, TracesOnlyWithDebugLevel)
     EXPECT_EQ(std::ftell(log), 0L);
     std::fclose(log);
 }
+
+TEST(KZF_BinPack2D, CopiesEveryRowToItsOwnRowAndColumn)
+{
+    // Distinct bytes show a flipped, shifted or reordered row: a 2 x 2 image beside a 1 x 1 one.
+    WRL_SFImage a, b;
+    ASSERT_TRUE(a.setSize(2, 2, 3));
+    ASSERT_TRUE(b.setSize(1, 1, 3));
+    for (int i = 0; i < 12; ++i) a._pixel_VEC[i] = static_cast<unsigned char>(i + 1);
+    b._pixel_VEC = {101, 102, 103};
+    std::vector<KZF_TexCoordMatrix> m;
+    WRL_SFImage packed;
+    ASSERT_TRUE(KZF_BinPack2D({&a, &b}, m, packed));
+    ASSERT_EQ(packed._width, 3);
+    ASSERT_EQ(packed._height, 2);
+    EXPECT_EQ(packed._pixel_VEC, (std::vector<unsigned char>{1, 2, 3, 4, 5, 6, 101, 102, 103,     // bottom row
+                                                             7, 8, 9, 10, 11, 12, 0, 0, 0})); // top row
+}
