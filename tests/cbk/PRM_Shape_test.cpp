@@ -420,10 +420,20 @@ TEST(PRM_Shape, SpherePointAndFaceOrder)
                                        -float(std::sin(lat) * std::sin(lon))};
             EXPECT_EQ(fs.point(meridian(s, k)), p) << s << " " << k;
         }
-    // The first ring vertex: latitude 20, longitude 45, in sector 0.
-    EXPECT_EQ(fs.point(70), (std::array<double, 3>{float(std::sin(20 * rad) * std::cos(45 * rad)),
-                                                   float(std::cos(20 * rad)),
-                                                   -float(std::sin(20 * rad) * std::sin(45 * rad))}));
+    // Ring vertices from index 70: per sector, per latitude 20..160, the inner vertices of a ring
+    // of min(k, 18 - k) edges (latitude 10 k) spread evenly over the sector's 90 degrees.
+    int next = 70;
+    for (int s = 0; s < 4; ++s)
+        for (int k = 2; k <= 16; ++k) {
+            const int edges = std::min(k, 18 - k);
+            for (int j = 1; j < edges; ++j, ++next) {
+                double lat = 10.0 * k * rad, lon = (90.0 * s + j * (90.0 / edges)) * rad;
+                std::array<double, 3> p = {float(std::sin(lat) * std::cos(lon)), float(std::cos(lat)),
+                                           -float(std::sin(lat) * std::sin(lon))};
+                EXPECT_EQ(fs.point(next), p) << "sector " << s << " latitude " << 10 * k << " vertex " << j;
+            }
+        }
+    EXPECT_EQ(next, 326);
 
     auto faces = fs.faces();
     ASSERT_EQ(faces.size(), 648u);
