@@ -182,3 +182,24 @@ TEST_F(CLN_PrimitiveConverterTest, OtherGeometryIsLeftAlone)
     EXPECT_STREQ(geometry(scene->rootNode_VOP[1])->getNodeDefinitionName(), "PointSet");
     EXPECT_TRUE(converter.getConverted().empty());
 }
+
+TEST_F(CLN_PrimitiveConverterTest, PrecisionGivenToTheConverterSetsTheDensity)
+{
+    // Point counts: cylinder 2 n, cone 2 n (n - 1 apex copies plus bottom and apex); sphere: two
+    // poles, 4 meridians of 2 g - 1 inner vertices, per sector rings of 1 .. g .. 1 edges.
+    struct Case {
+        double precision;
+        const char* node;
+        size_t points;
+    } cases[] = {
+        {0.0, "Cylinder { }", 142}, {1.0, "Cylinder { }", 44}, {0.0, "Cone { }", 142},
+        {1.0, "Cone { }", 44},      {0.5, "Sphere { }", 326},  {1.0, "Sphere { }", 2 + 4 * 13 + 4 * 36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + " at " + std::to_string(c.precision));
+        converter = CLN_PrimitiveConverter(c.precision);
+        WRL_Graph* scene = convert(std::string("Shape { geometry ") + c.node + " }");
+        EXPECT_EQ(points(geometry(scene->rootNode_VOP[0])).size(), 3 * c.points);
+        TearDown();
+    }
+}
