@@ -87,6 +87,13 @@ TEST(MPG_IfsEditor, ConvertToManifold) {
          {0, 1, 2, -1, 0, 3, 4, -1, 4, 5, 6, -1},
          {0, 1, 2, -1, 7, 3, 4, -1, 8, 5, 6, -1},
          {0, 1, 2, 3, 4, 5, 6, 0, 4}},
+        // The extra fans take the free numbers 5 .. 8 in the order of their root corners 6, 7,
+        // 9, 10. Vertex 1's second fan {8, 10, 12} has root 10 (corner 8 joined the larger set
+        // {10, 12}), so it comes after vertex 2's fan {9} although its first corner comes before.
+        {"free numbers follow the root corners", 5,
+         {3, 2, 4, -1, 1, 4, 2, -1, 4, 3, 1, -1, 2, 1, 0, -1, 1, 3, 0, -1},
+         {3, 2, 4, -1, 1, 4, 2, -1, 5, 6, 8, -1, 7, 8, 0, -1, 8, 6, 0, -1},
+         {0, 1, 2, 3, 4, 4, 3, 2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
