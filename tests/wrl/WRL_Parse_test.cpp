@@ -212,6 +212,28 @@ TEST(WRL_Parse, FieldValuesInFileOrder)
     EXPECT_EQ(3, pImage->_components);
 }
 
+TEST(WRL_Parse, ImagePixelsTakeTheLowBytesOfTheirInteger)
+{
+    struct Case {
+        const char* value;
+        std::vector<unsigned char> pixels;
+    } cases[] = {
+        {"2 1 3 0xFF0000 0x00FF00", {0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00}},
+        {"1 1 4 0xFF0000FF", {0xFF, 0x00, 0x00, 0xFF}},
+        {"1 1 2 -1", {0xFF, 0xFF}},
+        {"2 1 1 255 256", {0xFF, 0x00}},
+        // A leading 0 reads octal and stops at the first digit beyond 7, as for every integer.
+        {"3 1 1 010 0377 08", {0x08, 0xFF, 0x00}},
+        {"1 1 0 7", {}},
+    };
+    for (const Case& c : cases) {
+        Parse p = parse(header + "PixelTexture { image " + c.value + " }");
+        ASSERT_EQ("", p.output) << c.value;
+        ASSERT_EQ(1, p.rootCount()) << c.value;
+        EXPECT_EQ(c.pixels, field(p.root(0), "image")->getSFImage()->_pixel_VEC) << c.value;
+    }
+}
+
 TEST(WRL_Parse, RoutesResolveExposedFieldEvents)
 {
     Parse p = parse(header + "DEF A Transform { } DEF B Transform { }\nROUTE A.translation TO B.translation\n"

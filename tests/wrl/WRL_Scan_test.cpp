@@ -182,6 +182,23 @@ TEST(WRL_Scan, LineCountAfterHeaderWithTrailingText)
     EXPECT_EQ("missing [: at line 4\n", s.output);
 }
 
+TEST(WRL_Scan, LineCountStopsAtTheLargestPrintableNumber)
+{
+    const std::string text = header + "x\n\n\n}";
+    WRL_resetReader();
+    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    yyin = f;
+    YYSTYPE value;
+    ASSERT_EQ(IDENTIFIER, yylex(&value));
+    WRL_AstIdentifier::release(value.identifier);
+    yylinecount = 2147483647 - 3;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(-1, yylex(&value));
+    EXPECT_EQ("missing {: at line 2147483647\n", ::testing::internal::GetCapturedStdout());
+    fclose(f);
+    WRL_resetReader();
+}
+
 TEST(WRL_Scan, ErrorPrinterFormat)
 {
     WRL_resetReader();

@@ -146,20 +146,37 @@ TEST(WRL_AstPool, ReleaseResetsEveryMember)
 
 TEST(WRL_AstValue, Conversions)
 {
+    // The bit pattern follows the same base rule as the int and differs only beyond its range.
     struct IntCase {
         const char* text;
         int32_t value;
+        uint32_t bits;
     } ints[] = {
-        {"0", 0},           {"42", 42},          {"-17", -17},          {"0x1F", 31},
-        {"0XfF", 255},      {"010", 8},          {"+5", 5},             {"2147483647", 2147483647},
-        {"2147483648", 2147483647},              {"-2147483649", -2147483647 - 1},
-        {"0xFFFFFFFF", 2147483647},              {"99999999999999999999999", 2147483647},
+        {"0", 0, 0u},
+        {"42", 42, 42u},
+        {"-17", -17, 0xFFFFFFEFu},
+        {"0x1F", 31, 31u},
+        {"0XfF", 255, 255u},
+        {"010", 8, 8u},
+        {"0377", 255, 255u},
+        {"-010", -8, 0xFFFFFFF8u},
+        {"08", 0, 0u},
+        {"0009", 0, 0u},
+        {"0x", 0, 0u},
+        {"+5", 5, 5u},
+        {"2147483647", 2147483647, 0x7FFFFFFFu},
+        {"2147483648", 2147483647, 0x80000000u},
+        {"-2147483649", -2147483647 - 1, 0x80000000u},
+        {"0xFFFFFFFF", 2147483647, 0xFFFFFFFFu},
+        {"037777777777", 2147483647, 0xFFFFFFFFu},
+        {"99999999999999999999999", 2147483647, 0xFFFFFFFFu},
     };
     WRL_AstValue* v = WRL_AstValue::allocate(nullptr);
     for (const IntCase& c : ints) {
         v->setInt(c.text);
         EXPECT_EQ(e_int, v->getType());
         EXPECT_EQ(c.value, v->getInt()) << c.text;
+        EXPECT_EQ(c.bits, v->getBits()) << c.text;
     }
     struct DoubleCase {
         const char* text;

@@ -31,7 +31,7 @@ extern std::vector<WRL_Graph*> pGraph_VOP;
 extern std::vector<WRL_NodeDefinition*> pND_VOP;
 extern std::vector<WRL_DefNameMap*> pDEF_VOP;
 
-// 0 accepted, 1 syntax error, 2 stack overflow; 3 when input was refused (see below).
+// 0 accepted, 1 syntax error (also after refused input, see below), 2 stack overflow.
 int yyparse();
 // Writes "message: at line N\n" to the standard output stream.
 void yyerror(const char* message);

@@ -102,8 +102,8 @@ public:
     bool getBool() const;
     double getDouble() const;
     int32_t getInt() const;
-    // The integer's text read as an unsigned 32-bit pattern (decimal or 0x hexadecimal; a
-    // negative decimal gives its two's complement, values beyond 32 bits saturate): the form
+    // The integer's text read as an unsigned 32-bit pattern (the base rule of setInt; a
+    // negative value gives its two's complement, values beyond 32 bits saturate): the form
     // SFImage pixels take, where 0xFF0000FF must not clamp.
     uint32_t getBits() const;
     WRL_Node* getNode() const;

@@ -194,8 +194,9 @@ void WRL_AstValue::setDouble(const char* text)
     _value._double = strtod(text, nullptr);
 }
 
-// The text as an unsigned 32-bit pattern: decimal or 0x hexadecimal; a negative decimal keeps
-// its two's complement, values beyond 32 bits saturate.
+// The text as an unsigned 32-bit pattern, with the base rule of setInt (0x hexadecimal, any
+// other leading 0 octal, else decimal); a negative value keeps its two's complement, values
+// beyond 32 bits saturate.
 static uint32_t bitsFromText(const char* text, int32_t fallback)
 {
     const char* p = text;
@@ -205,6 +206,8 @@ static uint32_t bitsFromText(const char* text, int32_t fallback)
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         base = 16;
         p += 2;
+    } else if (p[0] == '0') {
+        base = 8;
     }
     errno = 0;
     char* end = nullptr;
