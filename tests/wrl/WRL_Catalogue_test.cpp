@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -356,6 +357,211 @@ TEST_F(WRL_Catalogue, DeviatingTypes)
     EXPECT_EQ(WRL_pNodeDefinition_Shape->findEventIn("set_geometry"), -1);
     EXPECT_EQ(WRL_pNodeDefinition_Text->findEventIn("set_fontStyle"), -1);
     EXPECT_EQ(WRL_pNodeDefinition_Text->findEventIn("set_string"), 0);
+}
+
+// The declaration order of every type, as the standard's node reference lists it (ElevationGrid
+// with its fields in the catalogue's order). An exposedField is one field, one set_ eventIn and
+// one _changed eventOut, each in its own list.
+TEST_F(WRL_Catalogue, EveryTypeDeclaresItsEntriesInOrder)
+{
+    static const struct { const char* node; const char* declarations; } types[] = {
+        {"Anchor", "eventIn addChildren, removeChildren; exposedField children, description, parameter, url; field bboxCenter, bboxSize"},
+        {"Appearance", "exposedField material, texture, textureTransform"},
+        {"AudioClip", "exposedField description, loop, pitch, startTime, stopTime, url; eventOut duration_changed, isActive"},
+        {"Background", "eventIn set_bind; exposedField groundAngle, groundColor, backUrl, bottomUrl, frontUrl, leftUrl, rightUrl, topUrl, skyAngle, skyColor; eventOut isBound"},
+        {"Billboard", "eventIn addChildren, removeChildren; exposedField axisOfRotation, children; field bboxCenter, bboxSize"},
+        {"Box", "field size"},
+        {"Collision", "eventIn addChildren, removeChildren; exposedField children, collide; field bboxCenter, bboxSize, proxy; eventOut collideTime"},
+        {"Color", "exposedField color"},
+        {"ColorInterpolator", "eventIn set_fraction; exposedField key, keyValue; eventOut value_changed"},
+        {"Cone", "field bottomRadius, height, side, bottom"},
+        {"Coordinate", "exposedField point"},
+        {"CoordinateInterpolator", "eventIn set_fraction; exposedField key, keyValue; eventOut value_changed"},
+        {"Cylinder", "field bottom, height, radius, side, top"},
+        {"CylinderSensor", "exposedField autoOffset, diskAngle, enabled, maxAngle, minAngle, offset; eventOut isActive, rotation_changed, trackPoint_changed"},
+        {"DirectionalLight", "exposedField ambientIntensity, color, direction, intensity, on"},
+        {"ElevationGrid", "eventIn set_height; exposedField color, normal, texCoord; field ccw, colorPerVertex, creaseAngle, height, normalPerVertex, solid, xDimension, xSpacing, zDimension, zSpacing"},
+        {"Extrusion", "eventIn set_crossSection, set_orientation, set_scale, set_spine; field beginCap, ccw, convex, creaseAngle, crossSection, endCap, orientation, scale, solid, spine"},
+        {"Fog", "exposedField color, fogType, visibilityRange; eventIn set_bind; eventOut isBound"},
+        {"FontStyle", "field family, horizontal, justify, language, leftToRight, size, spacing, style, topToBottom"},
+        {"Group", "eventIn addChildren, removeChildren; exposedField children; field bboxCenter, bboxSize"},
+        {"ImageTexture", "exposedField url; field repeatS, repeatT"},
+        {"IndexedFaceSet", "eventIn set_colorIndex, set_coordIndex, set_normalIndex, set_texCoordIndex; exposedField color, coord, normal, texCoord; field ccw, colorIndex, colorPerVertex, convex, coordIndex, creaseAngle, normalIndex, normalPerVertex, solid, texCoordIndex"},
+        {"IndexedLineSet", "eventIn set_colorIndex, set_coordIndex; exposedField color, coord; field colorIndex, colorPerVertex, coordIndex"},
+        {"Inline", "exposedField url; field bboxCenter, bboxSize"},
+        {"LOD", "exposedField level; field center, range"},
+        {"Material", "exposedField ambientIntensity, diffuseColor, emissiveColor, shininess, specularColor, transparency"},
+        {"MovieTexture", "exposedField loop, speed, startTime, stopTime, url; field repeatS, repeatT; eventOut duration_changed, isActive"},
+        {"NavigationInfo", "eventIn set_bind; exposedField avatarSize, headlight, speed, type, visibilityLimit; eventOut isBound"},
+        {"Normal", "exposedField vector"},
+        {"NormalInterpolator", "eventIn set_fraction; exposedField key, keyValue; eventOut value_changed"},
+        {"OrientationInterpolator", "eventIn set_fraction; exposedField key, keyValue; eventOut value_changed"},
+        {"PixelTexture", "exposedField image; field repeatS, repeatT"},
+        {"PlaneSensor", "exposedField autoOffset, enabled, maxPosition, minPosition, offset; eventOut isActive, trackPoint_changed, translation_changed"},
+        {"PointLight", "exposedField ambientIntensity, attenuation, color, intensity, location, on, radius"},
+        {"PointSet", "exposedField color, coord"},
+        {"PositionInterpolator", "eventIn set_fraction; exposedField key, keyValue; eventOut value_changed"},
+        {"ProximitySensor", "exposedField center, size, enabled; eventOut isActive, position_changed, orientation_changed, enterTime, exitTime"},
+        {"ScalarInterpolator", "eventIn set_fraction; exposedField key, keyValue; eventOut value_changed"},
+        {"Script", "exposedField url; field directOutput, mustEvaluate"},
+        {"Shape", "field appearance, geometry"},
+        {"Sound", "exposedField direction, intensity, location, maxBack, maxFront, minBack, minFront, priority, source; field spatialize"},
+        {"Sphere", "field radius"},
+        {"SphereSensor", "exposedField autoOffset, enabled, offset; eventOut isActive, rotation_changed, trackPoint_changed"},
+        {"SpotLight", "exposedField ambientIntensity, attenuation, beamWidth, color, cutOffAngle, direction, intensity, location, on, radius"},
+        {"Switch", "exposedField choice, whichChoice"},
+        {"Text", "exposedField string; field fontStyle, length, maxExtent"},
+        {"TextureCoordinate", "exposedField point"},
+        {"TextureTransform", "exposedField center, rotation, scale, translation"},
+        {"TimeSensor", "exposedField cycleInterval, enabled, loop, startTime, stopTime; eventOut cycleTime, fraction_changed, isActive, time"},
+        {"TouchSensor", "exposedField enabled; eventOut hitNormal_changed, hitPoint_changed, hitTexCoord_changed, isActive, isOver, touchTime"},
+        {"Transform", "eventIn addChildren, removeChildren; exposedField center, children, rotation, scale, scaleOrientation, translation; field bboxCenter, bboxSize"},
+        {"Viewpoint", "eventIn set_bind; exposedField fieldOfView, jump, orientation, position; field description; eventOut bindTime, isBound"},
+        {"VisibilitySensor", "exposedField center, enabled, size; eventOut enterTime, exitTime, isActive"},
+        {"WorldInfo", "field info, title"},
+    };
+    ASSERT_EQ(sizeof(types) / sizeof(types[0]), 54u);
+    for (const auto& t : types) {
+        std::vector<std::string> fields, eventIns, eventOuts;
+        std::vector<bool> exposed;
+        // "kind name, name; kind name ..."
+        std::string rest = t.declarations;
+        while (!rest.empty()) {
+            const size_t end = rest.find("; ");
+            const std::string group = rest.substr(0, end);
+            rest = end == std::string::npos ? "" : rest.substr(end + 2);
+            const size_t space = group.find(' ');
+            const std::string kind = group.substr(0, space);
+            std::string names = group.substr(space + 1);
+            while (!names.empty()) {
+                const size_t comma = names.find(", ");
+                const std::string name = names.substr(0, comma);
+                names = comma == std::string::npos ? "" : names.substr(comma + 2);
+                if (kind == "eventIn") eventIns.push_back(name);
+                if (kind == "eventOut") eventOuts.push_back(name);
+                if (kind == "field" || kind == "exposedField") {
+                    fields.push_back(name);
+                    exposed.push_back(kind == "exposedField");
+                }
+                if (kind == "exposedField") {
+                    eventIns.push_back("set_" + name);
+                    eventOuts.push_back(name + "_changed");
+                }
+            }
+        }
+        const int index = WRL_pBuiltInNodeDefinitionTable->getNodeDefinitionIndex(t.node);
+        ASSERT_NE(index, -1) << t.node;
+        const WRL_NodeDefinition* pDefinition = WRL_pBuiltInNodeDefinitionTable->getNodeDefinition(index);
+        std::vector<std::string> gotFields, gotEventIns, gotEventOuts;
+        std::vector<bool> gotExposed;
+        for (int i = 0; i < pDefinition->getFieldCount(); ++i) {
+            gotFields.push_back(pDefinition->getField(i)->getName());
+            gotExposed.push_back(pDefinition->getField(i)->isExposed());
+        }
+        for (int i = 0; i < pDefinition->getEventInCount(); ++i) gotEventIns.push_back(pDefinition->getEventIn(i)->getName());
+        for (int i = 0; i < pDefinition->getEventOutCount(); ++i) gotEventOuts.push_back(pDefinition->getEventOut(i)->getName());
+        EXPECT_EQ(gotFields, fields) << t.node;
+        EXPECT_EQ(gotExposed, exposed) << t.node;
+        EXPECT_EQ(gotEventIns, eventIns) << t.node;
+        EXPECT_EQ(gotEventOuts, eventOuts) << t.node;
+    }
+}
+
+// Every default of the catalogue by rule: the numbers are 0 (+0, not -0) unless listed, SFBool is
+// TRUE unless listed, SFString is empty unless listed, SFNode is NULL, MF values are empty unless
+// listed, and the one SFImage is 0 0 0.
+TEST_F(WRL_Catalogue, EveryDefaultFollowsTheStandard)
+{
+    static const struct { const char* field; std::vector<float> numbers; } nonZero[] = {
+        {"Anchor.bboxSize", {-1, -1, -1}}, {"AudioClip.pitch", {1}}, {"Billboard.axisOfRotation", {0, 1, 0}},
+        {"Billboard.bboxSize", {-1, -1, -1}}, {"Box.size", {2, 2, 2}}, {"Collision.bboxSize", {-1, -1, -1}},
+        {"Cone.bottomRadius", {1}}, {"Cone.height", {2}}, {"Cylinder.height", {2}}, {"Cylinder.radius", {1}},
+        {"CylinderSensor.diskAngle", {0.262f}}, {"CylinderSensor.maxAngle", {-1}},
+        {"DirectionalLight.color", {1, 1, 1}}, {"DirectionalLight.direction", {0, 0, -1}},
+        {"DirectionalLight.intensity", {1}}, {"Fog.color", {1, 1, 1}}, {"FontStyle.size", {1}},
+        {"FontStyle.spacing", {1}}, {"Group.bboxSize", {-1, -1, -1}}, {"Inline.bboxSize", {-1, -1, -1}},
+        {"Material.ambientIntensity", {0.2f}}, {"Material.diffuseColor", {0.8f, 0.8f, 0.8f}},
+        {"Material.shininess", {0.2f}}, {"MovieTexture.speed", {1}}, {"NavigationInfo.speed", {1}},
+        {"PlaneSensor.maxPosition", {-1, -1}}, {"PointLight.attenuation", {1, 0, 0}},
+        {"PointLight.color", {1, 1, 1}}, {"PointLight.intensity", {1}}, {"PointLight.radius", {100}},
+        {"Sound.direction", {0, 0, 1}}, {"Sound.intensity", {1}}, {"Sound.maxBack", {10}}, {"Sound.maxFront", {10}},
+        {"Sound.minBack", {1}}, {"Sound.minFront", {1}}, {"Sphere.radius", {1}}, {"SphereSensor.offset", {0, 1, 0, 0}},
+        {"SpotLight.attenuation", {1, 0, 0}}, {"SpotLight.beamWidth", {1.570796f}}, {"SpotLight.color", {1, 1, 1}},
+        {"SpotLight.cutOffAngle", {0.785398f}}, {"SpotLight.direction", {0, 0, -1}}, {"SpotLight.intensity", {1}},
+        {"SpotLight.radius", {100}}, {"Switch.whichChoice", {-1}}, {"TextureTransform.scale", {1, 1}},
+        {"TimeSensor.cycleInterval", {1}}, {"Transform.rotation", {0, 0, 1, 0}}, {"Transform.scale", {1, 1, 1}},
+        {"Transform.scaleOrientation", {0, 0, 1, 0}}, {"Transform.bboxSize", {-1, -1, -1}},
+        {"Viewpoint.fieldOfView", {0.785398f}}, {"Viewpoint.orientation", {0, 0, 1, 0}},
+        {"Viewpoint.position", {0, 0, 10}},
+    };
+    static const char* const falseBools[] = {"AudioClip.loop", "MovieTexture.loop", "TimeSensor.loop",
+                                             "Script.directOutput", "Script.mustEvaluate"};
+    static const struct { const char* field; const char* text; } texts[] = {
+        {"Fog.fogType", "LINEAR"}, {"FontStyle.family", "SERIF"}, {"FontStyle.style", "PLAIN"}};
+    static const char* const nonEmptyMF[] = {"Background.skyColor",    "Extrusion.crossSection", "Extrusion.orientation",
+                                             "Extrusion.scale",        "Extrusion.spine",        "FontStyle.justify",
+                                             "NavigationInfo.avatarSize", "NavigationInfo.type"};
+    auto listed = [](const std::string& key, const char* const* names, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            if (key == names[i]) return true;
+        return false;
+    };
+    int checked = 0;
+    for (int n = 0; n < 54; ++n) {
+        const WRL_NodeDefinition* pDefinition = WRL_pBuiltInNodeDefinitionTable->getNodeDefinition(n);
+        for (int f = 0; f < pDefinition->getFieldCount(); ++f) {
+            const std::string key = std::string(pDefinition->getName()) + "." + pDefinition->getField(f)->getName();
+            const WRL_DataValue* pValue = pDefinition->getField(f)->getDefaultValue();
+            std::vector<float> expected;
+            for (const auto& z : nonZero)
+                if (key == z.field) expected = z.numbers;
+            std::vector<float> got;
+            switch (pValue->getType()) {
+            case e_SFFloat: got = {pValue->getSFFloat()}; break;
+            case e_SFInt32: got = {float(pValue->getSFInt32())}; break;
+            case e_SFTime: got = {float(pValue->getSFTime())}; break;
+            case e_SFVec2f: got.assign(pValue->getSFVec2f(), pValue->getSFVec2f() + 2); break;
+            case e_SFVec3f: got.assign(pValue->getSFVec3f(), pValue->getSFVec3f() + 3); break;
+            case e_SFColor: got.assign(pValue->getSFColor(), pValue->getSFColor() + 3); break;
+            case e_SFRotation: got.assign(pValue->getSFRotation(), pValue->getSFRotation() + 4); break;
+            case e_SFBool:
+                EXPECT_EQ(pValue->getSFBool(), !listed(key, falseBools, sizeof(falseBools) / sizeof(falseBools[0])))
+                    << key;
+                ++checked;
+                continue;
+            case e_SFString: {
+                const char* text = "";
+                for (const auto& t : texts)
+                    if (key == t.field) text = t.text;
+                ASSERT_NE(pValue->getSFString(), nullptr) << key;
+                EXPECT_STREQ(pValue->getSFString(), text) << key;
+                ++checked;
+                continue;
+            }
+            case e_SFNode:
+                EXPECT_EQ(pValue->getSFNode(), nullptr) << key;
+                ++checked;
+                continue;
+            case e_SFImage:
+                EXPECT_EQ(key, "PixelTexture.image");
+                EXPECT_TRUE(pValue->equals(WRL_DataValue(e_SFImage))) << key;
+                ++checked;
+                continue;
+            default: {
+                // The MF types: empty unless listed (the listed contents are checked above).
+                const bool nonEmpty = listed(key, nonEmptyMF, sizeof(nonEmptyMF) / sizeof(nonEmptyMF[0]));
+                EXPECT_EQ(!pValue->equals(WRL_DataValue(pValue->getType())), nonEmpty) << key;
+                ++checked;
+                continue;
+            }
+            }
+            if (expected.empty()) expected.assign(got.size(), 0.0f);
+            EXPECT_EQ(got, expected) << key;
+            for (float x : got) EXPECT_FALSE(x == 0.0f && std::signbit(x)) << key << " holds -0";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 238);
 }
 
 TEST_F(WRL_Catalogue, FreshNodeReadsTheSharedDefaults)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -292,6 +293,148 @@ TEST(WRL_DataValue, EqualityFollowsEachTypesRule)
     i1.getSFImageForWrite()->setSize(2, 3, 1);
     i2.getSFImageForWrite()->setSize(3, 2, 1);
     EXPECT_FALSE(i1.equals(i2));
+}
+
+namespace {
+
+// A value of the type with contents that differ from the empty value.
+void fillSample(WRL_DataValue& v, WRL_Node* pNode)
+{
+    WRL_FloatArray floats;
+    floats._value_VEC = {0.5f, -1, 2, 3};
+    switch (v.getType()) {
+    case e_SFBool: v.setSFBool(true); break;
+    case e_SFColor: v.setSFColor(0.1f, 0.2f, 0.3f); break;
+    case e_SFFloat: v.setSFFloat(1.5f); break;
+    case e_SFInt32: v.setSFInt32(7); break;
+    case e_SFNode: v.setSFNode(pNode); break;
+    case e_SFRotation: v.setSFRotation(0, 1, 0, 0.5f); break;
+    case e_SFString: v.setSFString("a"); break;
+    case e_SFTime: v.setSFTime(2.5); break;
+    case e_SFVec2f: v.setSFVec2f(1, 2); break;
+    case e_SFVec3f: v.setSFVec3f(1, 2, 3); break;
+    case e_SFImage:
+        v.getSFImageForWrite()->setSize(1, 1, 3);
+        v.getSFImageForWrite()->_pixel_VEC = {1, 2, 3};
+        break;
+    case e_SFBinary: v.getSFBinaryForWrite()->_value_VEC = {1, 2}; break;
+    case e_MFColor: floats._tupleSize = 3; v.setMFColor(floats); break;
+    case e_MFFloat: v.setMFFloat(floats); break;
+    case e_MFRotation: floats._tupleSize = 4; v.setMFRotation(floats); break;
+    case e_MFVec2f: floats._tupleSize = 2; v.setMFVec2f(floats); break;
+    case e_MFVec3f: floats._tupleSize = 3; v.setMFVec3f(floats); break;
+    case e_MFInt32: v.getMFInt32ForWrite()->_value_VEC = {1, 2, -1}; v.getMFInt32ForWrite()->_spare = 3; break;
+    case e_MFNode: v.getMFNodeForWrite()->_value_VOP = {pNode, nullptr}; break;
+    case e_MFString: v.getMFStringForWrite()->append("a"); v.getMFStringForWrite()->append("b"); break;
+    case e_MFTime: v.getMFTimeForWrite()->_value_VEC = {1, 2}; break;
+    }
+}
+
+// Changes one element in place, through the value's own storage where it has one.
+void changeSample(WRL_DataValue& v)
+{
+    switch (v.getType()) {
+    case e_SFBool: v.setSFBool(false); break;
+    case e_SFColor: v.setSFColor(0.1f, 0.2f, 0.4f); break;
+    case e_SFFloat: v.setSFFloat(2.5f); break;
+    case e_SFInt32: v.setSFInt32(8); break;
+    case e_SFNode: v.setSFNode(nullptr); break;
+    case e_SFRotation: v.setSFRotation(0, 1, 0, 0.25f); break;
+    case e_SFString: v.setSFString("b"); break;
+    case e_SFTime: v.setSFTime(3.5); break;
+    case e_SFVec2f: v.setSFVec2f(1, 3); break;
+    case e_SFVec3f: v.setSFVec3f(1, 2, 4); break;
+    case e_SFImage: v.getSFImageForWrite()->_pixel_VEC[2] = 9; break;
+    case e_SFBinary: v.getSFBinaryForWrite()->_value_VEC[1] = 9; break;
+    case e_MFColor: v.getMFColorForWrite()->_value_VEC[3] = 9; break;
+    case e_MFFloat: v.getMFFloatForWrite()->_value_VEC[3] = 9; break;
+    case e_MFRotation: v.getMFRotationForWrite()->_value_VEC[3] = 9; break;
+    case e_MFVec2f: v.getMFVec2fForWrite()->_value_VEC[3] = 9; break;
+    case e_MFVec3f: v.getMFVec3fForWrite()->_value_VEC[3] = 9; break;
+    case e_MFInt32: v.getMFInt32ForWrite()->_value_VEC[1] = 9; break;
+    case e_MFNode: std::swap(v.getMFNodeForWrite()->_value_VOP[0], v.getMFNodeForWrite()->_value_VOP[1]); break;
+    case e_MFString: v.getMFStringForWrite()->_value_VOP[1][0] = 'c'; break;
+    case e_MFTime: v.getMFTimeForWrite()->_value_VEC[1] = 9; break;
+    }
+}
+
+} // namespace
+
+// For every type: a copy equals its source, owns its own storage, and a change to one leaves the
+// other as it was.
+TEST(WRL_DataValue, EveryTypeCopiesToAnEqualIndependentValue)
+{
+    WRL_DataValue anchor(e_SFBool);
+    auto* pNode = reinterpret_cast<WRL_Node*>(&anchor);
+    for (int code = 0; code < WRL_DataValueTypeCount; ++code) {
+        const auto type = static_cast<WRL_DataValueType>(code);
+        const char* name = WRL_DataValueTypeName[code];
+        WRL_DataValue source(type), pristine(type);
+        fillSample(source, pNode);
+        fillSample(pristine, pNode);
+        EXPECT_FALSE(source.equals(WRL_DataValue(type))) << name << ": the sample is not the empty value";
+        source.setReadOnly();
+        WRL_DataValue copy(source);
+        EXPECT_FALSE(copy.isReadOnly()) << name;
+        EXPECT_TRUE(copy.equals(source)) << name;
+        changeSample(copy);
+        EXPECT_FALSE(copy.equals(source)) << name;
+        EXPECT_TRUE(source.equals(pristine)) << name << ": the source changed with its copy";
+        // And the other way round: the source changed, the copy of it stays.
+        WRL_DataValue second(pristine);
+        changeSample(pristine);
+        EXPECT_TRUE(second.equals(source)) << name;
+        EXPECT_FALSE(second.equals(pristine)) << name;
+    }
+}
+
+TEST(WRL_DataValue, InPlaceVectorsCompareTheirBytesAndNumbersCompareAsNumbers)
+{
+    auto value = [](WRL_DataValueType type, std::vector<float> f) {
+        auto* v = new WRL_DataValue(type);
+        if (type == e_SFColor) v->setSFColor(f.data());
+        if (type == e_SFVec2f) v->setSFVec2f(f.data());
+        if (type == e_SFRotation) v->setSFRotation(f.data());
+        if (type == e_SFVec3f) v->setSFVec3f(f.data());
+        if (type == e_SFTime) v->setSFTime(f[0]);
+        if (type == e_SFInt32) v->setSFInt32(int32_t(f[0]));
+        if (type == e_SFBool) v->setSFBool(f[0] != 0);
+        return v;
+    };
+    WRL_FloatArray points;
+    points._tupleSize = 3;
+    points._value_VEC = {1, 2, 3};
+    WRL_DataValue colors(e_MFColor), vectors(e_MFVec3f);
+    colors.setMFColor(points);
+    vectors.setMFVec3f(points);
+    EXPECT_FALSE(colors.equals(vectors)) << "same numbers, different types";
+
+    const struct {
+        const char* what;
+        WRL_DataValue* a;
+        WRL_DataValue* b;
+        bool equal;
+    } cases[] = {
+        {"SFColor 0 and -0", value(e_SFColor, {0, 0, 0}), value(e_SFColor, {0, -0.0f, 0}), false},
+        {"SFColor equal", value(e_SFColor, {0.8f, 0.8f, 0.8f}), value(e_SFColor, {0.8f, 0.8f, 0.8f}), true},
+        {"SFVec2f 0 and -0", value(e_SFVec2f, {1, 0}), value(e_SFVec2f, {1, -0.0f}), false},
+        {"SFVec2f second component", value(e_SFVec2f, {1, 1}), value(e_SFVec2f, {1, 2}), false},
+        {"SFVec3f third component", value(e_SFVec3f, {1, 1, 1}), value(e_SFVec3f, {1, 1, 2}), false},
+        {"SFRotation angle", value(e_SFRotation, {0, 0, 1, 0}), value(e_SFRotation, {0, 0, 1, 1}), false},
+        {"SFRotation angle 0 and -0", value(e_SFRotation, {0, 0, 1, 0}), value(e_SFRotation, {0, 0, 1, -0.0f}), false},
+        {"SFRotation equal", value(e_SFRotation, {0, 1, 0, 0.5f}), value(e_SFRotation, {0, 1, 0, 0.5f}), true},
+        {"SFTime 0 and -0", value(e_SFTime, {0}), value(e_SFTime, {-0.0f}), true},
+        {"SFTime differ", value(e_SFTime, {1}), value(e_SFTime, {2}), false},
+        {"SFInt32 differ", value(e_SFInt32, {-1}), value(e_SFInt32, {1}), false},
+        {"SFBool differ", value(e_SFBool, {1}), value(e_SFBool, {0}), false},
+        {"SFBool equal", value(e_SFBool, {1}), value(e_SFBool, {1}), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a->equals(*c.b), c.equal) << c.what;
+        EXPECT_EQ(c.b->equals(*c.a), c.equal) << c.what;
+        delete c.a;
+        delete c.b;
+    }
 }
 
 TEST(WRL_DataValueDeathTest, MisuseFailsItsCheck)
