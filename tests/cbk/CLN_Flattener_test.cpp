@@ -350,6 +350,11 @@ TEST(CLN_Flattener, BadIndicesFailWithAMessage)
         {"a bad face set after a good one",
          shape(faceSet(kTriangle, "0 1 2 -1")) + shape(faceSet(kTriangle, "0 1 2 -1 9 -1")), e_GeometryOnly, 0, 0, 0,
          "Bad IndexedFaceSet: coordIndex entry 4 is 9, outside its 3 points."},
+        // The walk stops with two Transform matrices on the stack; they must be released.
+        {"a bad face set under nested transforms",
+         "Transform { translation 1 0 0 children [ Transform { scale 2 2 2 children [ " +
+             shape(faceSet(kTriangle, "0 1 -3 3 -1")) + " ] } ] }",
+         e_GeometryOnly, 0, 0, 0, "Bad IndexedFaceSet: coordIndex entry 3 is 3, outside its 3 points."},
     };
     for (const auto& c : cases) {
         MPG_IfsQ ifs;

@@ -96,6 +96,7 @@ TEST(CLN_SceneCensus, MergesBindings)
         std::vector<std::string> faceSets;
         int coord, normal, color, texCoord;
     } cases[] = {
+        {"no face sets", {}, 0, 0, 0, 0},
         {"nothing but points", {""}, 1, 0, 0, 0},
         {"per vertex, then without colours", {perVertexColors, ""}, 1, 0, 1, 0},
         {"without, then per vertex", {"", perVertexColors}, 1, 0, 1, 0},
