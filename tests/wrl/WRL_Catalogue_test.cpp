@@ -564,6 +564,130 @@ TEST_F(WRL_Catalogue, EveryDefaultFollowsTheStandard)
     EXPECT_EQ(checked, 238);
 }
 
+// The type of every field, in field order, as the standard's node reference gives it (FontStyle
+// family an SFString here).
+TEST_F(WRL_Catalogue, EveryFieldHasTheStandardsType)
+{
+    static const struct { const char* node; const char* types; } nodes[] = {
+        {"Anchor", "MFNode SFString MFString MFString SFVec3f SFVec3f"},
+        {"Appearance", "SFNode SFNode SFNode"},
+        {"AudioClip", "SFString SFBool SFFloat SFTime SFTime MFString"},
+        {"Background", "MFFloat MFColor MFString MFString MFString MFString MFString MFString MFFloat MFColor"},
+        {"Billboard", "SFVec3f MFNode SFVec3f SFVec3f"},
+        {"Box", "SFVec3f"},
+        {"Collision", "MFNode SFBool SFVec3f SFVec3f SFNode"},
+        {"Color", "MFColor"},
+        {"ColorInterpolator", "MFFloat MFColor"},
+        {"Cone", "SFFloat SFFloat SFBool SFBool"},
+        {"Coordinate", "MFVec3f"},
+        {"CoordinateInterpolator", "MFFloat MFVec3f"},
+        {"Cylinder", "SFBool SFFloat SFFloat SFBool SFBool"},
+        {"CylinderSensor", "SFBool SFFloat SFBool SFFloat SFFloat SFFloat"},
+        {"DirectionalLight", "SFFloat SFColor SFVec3f SFFloat SFBool"},
+        {"ElevationGrid", "SFNode SFNode SFNode SFBool SFBool SFFloat MFFloat SFBool SFBool SFInt32 SFFloat SFInt32 SFFloat"},
+        {"Extrusion", "SFBool SFBool SFBool SFFloat MFVec2f SFBool MFRotation MFVec2f SFBool MFVec3f"},
+        {"Fog", "SFColor SFString SFFloat"},
+        {"FontStyle", "SFString SFBool MFString SFString SFBool SFFloat SFFloat SFString SFBool"},
+        {"Group", "MFNode SFVec3f SFVec3f"},
+        {"ImageTexture", "MFString SFBool SFBool"},
+        {"IndexedFaceSet", "SFNode SFNode SFNode SFNode SFBool MFInt32 SFBool SFBool MFInt32 SFFloat MFInt32 SFBool SFBool MFInt32"},
+        {"IndexedLineSet", "SFNode SFNode MFInt32 SFBool MFInt32"},
+        {"Inline", "MFString SFVec3f SFVec3f"},
+        {"LOD", "MFNode SFVec3f MFFloat"},
+        {"Material", "SFFloat SFColor SFColor SFFloat SFColor SFFloat"},
+        {"MovieTexture", "SFBool SFFloat SFTime SFTime MFString SFBool SFBool"},
+        {"NavigationInfo", "MFFloat SFBool SFFloat MFString SFFloat"},
+        {"Normal", "MFVec3f"},
+        {"NormalInterpolator", "MFFloat MFVec3f"},
+        {"OrientationInterpolator", "MFFloat MFRotation"},
+        {"PixelTexture", "SFImage SFBool SFBool"},
+        {"PlaneSensor", "SFBool SFBool SFVec2f SFVec2f SFVec3f"},
+        {"PointLight", "SFFloat SFVec3f SFColor SFFloat SFVec3f SFBool SFFloat"},
+        {"PointSet", "SFNode SFNode"},
+        {"PositionInterpolator", "MFFloat MFVec3f"},
+        {"ProximitySensor", "SFVec3f SFVec3f SFBool"},
+        {"ScalarInterpolator", "MFFloat MFFloat"},
+        {"Script", "MFString SFBool SFBool"},
+        {"Shape", "SFNode SFNode"},
+        {"Sound", "SFVec3f SFFloat SFVec3f SFFloat SFFloat SFFloat SFFloat SFFloat SFNode SFBool"},
+        {"Sphere", "SFFloat"},
+        {"SphereSensor", "SFBool SFBool SFRotation"},
+        {"SpotLight", "SFFloat SFVec3f SFFloat SFColor SFFloat SFVec3f SFFloat SFVec3f SFBool SFFloat"},
+        {"Switch", "MFNode SFInt32"},
+        {"Text", "MFString SFNode MFFloat SFFloat"},
+        {"TextureCoordinate", "MFVec2f"},
+        {"TextureTransform", "SFVec2f SFFloat SFVec2f SFVec2f"},
+        {"TimeSensor", "SFTime SFBool SFBool SFTime SFTime"},
+        {"TouchSensor", "SFBool"},
+        {"Transform", "SFVec3f MFNode SFRotation SFVec3f SFRotation SFVec3f SFVec3f SFVec3f"},
+        {"Viewpoint", "SFFloat SFBool SFRotation SFVec3f SFString"},
+        {"VisibilitySensor", "SFVec3f SFBool SFVec3f"},
+        {"WorldInfo", "MFString SFString"},
+    };
+    ASSERT_EQ(sizeof(nodes) / sizeof(nodes[0]), 54u);
+    for (const auto& n : nodes) {
+        const WRL_NodeDefinition* pDefinition =
+            WRL_pBuiltInNodeDefinitionTable->getNodeDefinition(WRL_pBuiltInNodeDefinitionTable->getNodeDefinitionIndex(n.node));
+        std::string types;
+        for (int f = 0; f < pDefinition->getFieldCount(); ++f)
+            types += std::string(f ? " " : "") + WRL_DataValueTypeName[pDefinition->getField(f)->getType()];
+        EXPECT_EQ(types, n.types) << n.node;
+    }
+}
+
+// The declared events' types by name, with the exceptions per node; the events of an exposedField
+// have its field's type.
+TEST_F(WRL_Catalogue, EveryEventHasTheStandardsType)
+{
+    static const struct { const char* event; WRL_DataValueType type; } byName[] = {
+        {"addChildren", e_MFNode},        {"removeChildren", e_MFNode},       {"set_bind", e_SFBool},
+        {"set_fraction", e_SFFloat},      {"set_colorIndex", e_MFInt32},      {"set_coordIndex", e_MFInt32},
+        {"set_normalIndex", e_MFInt32},   {"set_texCoordIndex", e_MFInt32},   {"set_height", e_MFFloat},
+        {"set_crossSection", e_MFVec2f},  {"set_orientation", e_MFRotation},  {"set_scale", e_MFVec2f},
+        {"set_spine", e_MFVec3f},         {"isActive", e_SFBool},             {"isBound", e_SFBool},
+        {"isOver", e_SFBool},             {"bindTime", e_SFTime},             {"collideTime", e_SFTime},
+        {"cycleTime", e_SFTime},          {"enterTime", e_SFTime},            {"exitTime", e_SFTime},
+        {"touchTime", e_SFTime},          {"time", e_SFTime},                 {"duration_changed", e_SFTime},
+        {"fraction_changed", e_SFFloat},  {"rotation_changed", e_SFRotation}, {"orientation_changed", e_SFRotation},
+        {"trackPoint_changed", e_SFVec3f}, {"translation_changed", e_SFVec3f}, {"position_changed", e_SFVec3f},
+        {"hitNormal_changed", e_SFVec3f}, {"hitPoint_changed", e_SFVec3f},    {"hitTexCoord_changed", e_SFVec2f},
+    };
+    static const struct { const char* event; WRL_DataValueType type; } byNode[] = {
+        {"ColorInterpolator.value_changed", e_SFColor},
+        {"CoordinateInterpolator.value_changed", e_MFVec3f},
+        {"NormalInterpolator.value_changed", e_MFVec3f},
+        {"OrientationInterpolator.value_changed", e_SFRotation},
+        {"PositionInterpolator.value_changed", e_SFVec3f},
+        {"ScalarInterpolator.value_changed", e_SFFloat},
+        {"MovieTexture.duration_changed", e_SFFloat},
+    };
+    int declared = 0;
+    for (int n = 0; n < 54; ++n) {
+        const WRL_NodeDefinition* pDefinition = WRL_pBuiltInNodeDefinitionTable->getNodeDefinition(n);
+        for (int out = 0; out < 2; ++out) {
+            const int count = out ? pDefinition->getEventOutCount() : pDefinition->getEventInCount();
+            for (int e = 0; e < count; ++e) {
+                const WRL_Event* pEvent = out ? pDefinition->getEventOut(e) : pDefinition->getEventIn(e);
+                const std::string name = pEvent->getName();
+                const std::string key = std::string(pDefinition->getName()) + "." + name;
+                int expected = -1;
+                if (pEvent->isExposedPart()) {
+                    const std::string field = out ? name.substr(0, name.size() - 8) : name.substr(4);
+                    expected = pDefinition->getField(pDefinition->findField(field.c_str()))->getType();
+                } else {
+                    ++declared;
+                    for (const auto& b : byName)
+                        if (name == b.event) expected = b.type;
+                    for (const auto& b : byNode)
+                        if (key == b.event) expected = b.type;
+                }
+                EXPECT_EQ(int(pEvent->getType()), expected) << key;
+            }
+        }
+    }
+    EXPECT_EQ(declared, 31 + 43);
+}
+
 TEST_F(WRL_Catalogue, FreshNodeReadsTheSharedDefaults)
 {
     WRL_Node grid(WRL_pNodeDefinition_ElevationGrid, NULL, NULL);
