@@ -7,6 +7,7 @@
 #include "WRL_DataValue.h"
 #include "WRL_Node.h"
 #include "WRL_State2.h"
+#include "WRL_Reader.h"
 
 #include <cstring>
 
@@ -18,10 +19,6 @@ const double kReferenceDirection[3] = {1.0, 0.0, 0.0};
 // The six faces of a box over the eight corners in their fixed order, counter-clockwise from outside.
 const int kBoxFaces[30] = {3, 2, 1, 0, -1, 1, 5, 4, 0, -1, 2, 6, 5, 1, -1,
                            3, 7, 6, 2, -1, 0, 4, 7, 3, -1, 6, 7, 4, 5, -1};
-
-// Every face set made, with its Coordinate in its coord field.
-// Never destroyed, so the nodes stay reachable until the process ends.
-std::vector<WRL_Node*>& s_madeFaceSets = *new std::vector<WRL_Node*>;
 
 float floatField(const WRL_Node* node, int position)
 {
@@ -50,15 +47,6 @@ int CLN_PrimitiveConverter::callback(int phase, WRL_State2* pState, WRL_Node* pN
     return e_continueTraversal;
 }
 
-void CLN_PrimitiveConverter::releaseMadeNodes()
-{
-    for (WRL_Node* faceSet : s_madeFaceSets) {
-        delete faceSet->getFieldDataValue(WRL_fieldPosition_IndexedFaceSet_coord)->getSFNode();
-        delete faceSet;
-    }
-    s_madeFaceSets.clear();
-}
-
 void CLN_PrimitiveConverter::replaceGeometry(WRL_State2* pState, WRL_Node* pFaceSet)
 {
     WRL_State2Utilities::setEnclosingShapeGeometry(pState, pFaceSet);
@@ -74,7 +62,7 @@ void CLN_PrimitiveConverter::convert(WRL_State2* pState, WRL_Node* pNode,
     } else {
         faceSet = new WRL_Node(WRL_pNodeDefinition_IndexedFaceSet, pNode->getName(), pNode->getGraph());
         _converted[pNode] = faceSet;
-        s_madeFaceSets.push_back(faceSet);
+        WRL_adoptNode(faceSet);
         fill(pNode, faceSet, _precision);
     }
     replaceGeometry(pState, faceSet);
@@ -86,6 +74,7 @@ void CLN_PrimitiveConverter::convertBox(WRL_State2* pState, WRL_Node* pNode)
         const float* size = box->getFieldDataValue(WRL_fieldPosition_Box_size)->getSFVec3f();
         const float hx = size[0] * 0.5f, hy = size[1] * 0.5f, hz = size[2] * 0.5f;
         WRL_Node* coordinate = new WRL_Node(WRL_pNodeDefinition_Coordinate, nullptr, faceSet->getGraph());
+        WRL_adoptNode(coordinate);
         faceSet->getFieldDataValueForWrite(WRL_fieldPosition_IndexedFaceSet_coord)->setSFNode(coordinate);
         std::vector<float>& points =
             coordinate->getFieldDataValueForWrite(WRL_fieldPosition_Coordinate_point)->getMFVec3fForWrite()->_value_VEC;

@@ -28,10 +28,6 @@ public:
 
     const std::map<WRL_Node*, WRL_Node*>& getConverted() const { return _converted; }
 
-    // The face sets made by every converter live as long as the scene; a process-wide list keeps
-    // them reachable. Deletes them with their Coordinate nodes (for a caller that also releases
-    // the scene, such as a test).
-    static void releaseMadeNodes();
 
 private:
     // Puts the face set made for pNode in its place; the first time it is made (mapped, named

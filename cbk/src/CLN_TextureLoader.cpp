@@ -1,4 +1,5 @@
 #include "CLN_TextureLoader.h"
+#include "WRL_Reader.h"
 
 #include "WRL_Catalogue.h"
 #include "WRL_DataValue.h"
@@ -9,17 +10,6 @@
 
 #include <cstring>
 #include <string>
-
-namespace {
-// Never destroyed, so the nodes stay reachable until the process ends.
-std::vector<WRL_Node*>& s_madeNodes = *new std::vector<WRL_Node*>;
-}
-
-void CLN_TextureLoader::releaseMadeNodes()
-{
-    for (WRL_Node* node : s_madeNodes) delete node;
-    s_madeNodes.clear();
-}
 
 CLN_TextureLoader::CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages,
                                      const std::vector<WRL_Node*>* pOnlyShapes)
@@ -77,7 +67,7 @@ int CLN_TextureLoader::callback(int phase, WRL_State2* /*pState*/, WRL_Node* pNo
 
     WRL_Node* pixelTexture = new WRL_Node(WRL_pNodeDefinition_PixelTexture, texture->getName(), texture->getGraph());
     _converted[texture] = pixelTexture;
-    s_madeNodes.push_back(pixelTexture);
+    WRL_adoptNode(pixelTexture);
     WRL_SFImage* image = pixelTexture->getFieldDataValueForWrite(WRL_fieldPosition_PixelTexture_image)->getSFImageForWrite();
     listImage(image, geometry);
     if (image == nullptr) {

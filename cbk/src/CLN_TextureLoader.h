@@ -30,10 +30,6 @@ public:
     bool hasError() const { return _errorMessage != nullptr; }
     const char* getErrorMessage() const { return _errorMessage; }
 
-    // The PixelTexture nodes made by every pass live as long as the scene, also once a later pass has
-    // replaced them; a process-wide list keeps them reachable. Deletes them (for a caller that
-    // also releases the scene, such as a test).
-    static void releaseMadeNodes();
 
     int callback(int phase, WRL_State2* pState, WRL_Node* pNode);
 

@@ -1,4 +1,5 @@
 #include "CLN_TextureWriter.h"
+#include "WRL_Reader.h"
 
 #include "WRL_Catalogue.h"
 #include "WRL_DataValue.h"
@@ -21,17 +22,6 @@ bool hasPixels(const WRL_SFImage& image)
 }
 
 } // namespace
-
-namespace {
-// Never destroyed, so the nodes stay reachable until the process ends.
-std::vector<WRL_Node*>& s_madeNodes = *new std::vector<WRL_Node*>;
-}
-
-void CLN_TextureWriter::releaseMadeNodes()
-{
-    for (WRL_Node* node : s_madeNodes) delete node;
-    s_madeNodes.clear();
-}
 
 CLN_TextureWriter::CLN_TextureWriter(WRL_Graph* pScene, const std::vector<std::string>* pFileNames,
                                      const WRL_Node* onlyShape)
@@ -90,7 +80,7 @@ int CLN_TextureWriter::callback(int phase, WRL_State2* pState, WRL_Node* pNode)
             }
             WRL_Node* imageTexture = new WRL_Node(WRL_pNodeDefinition_ImageTexture, pNode->getName(), pNode->getGraph());
             _converted[pNode] = imageTexture;
-    s_madeNodes.push_back(imageTexture);
+    WRL_adoptNode(imageTexture);
             imageTexture->getFieldDataValueForWrite(WRL_fieldPosition_ImageTexture_url)->getMFStringForWrite()->append(name);
             const bool repeatS = pNode->getFieldDataValue(WRL_fieldPosition_PixelTexture_repeatS)->getSFBool();
             const bool repeatT = pNode->getFieldDataValue(WRL_fieldPosition_PixelTexture_repeatT)->getSFBool();

@@ -4,6 +4,7 @@
 #include "WRL_Catalogue.h"
 #include "WRL_DataValue.h"
 #include "WRL_Node.h"
+#include "WRL_Reader.h"
 
 #include <cfloat>
 #include <cmath>
@@ -256,6 +257,7 @@ void PRM_Shape::writeFaceLists(bool bottom, bool side, bool top, std::vector<flo
 void PRM_Shape::buildIndexedFaceSet(WRL_Node* node, bool bottom, bool side, bool top) const
 {
     WRL_Node* coordinate = new WRL_Node(WRL_pNodeDefinition_Coordinate, nullptr, node->getGraph());
+    WRL_adoptNode(coordinate);
     node->getFieldDataValueForWrite(WRL_fieldPosition_IndexedFaceSet_coord)->setSFNode(coordinate);
     WRL_FloatArray* points = coordinate->getFieldDataValueForWrite(WRL_fieldPosition_Coordinate_point)->getMFVec3fForWrite();
     points->_value_VEC.clear();

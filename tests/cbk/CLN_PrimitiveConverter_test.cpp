@@ -20,7 +20,6 @@ class CLN_PrimitiveConverterTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        CLN_PrimitiveConverter::releaseMadeNodes();
         WRL_resetReader();
     }
 

@@ -31,8 +31,6 @@ protected:
     }
     void TearDown() override
     {
-        CLN_TextureLoader::releaseMadeNodes();
-        CLN_TextureWriter::releaseMadeNodes();
         WRL_resetReader();
         std::string command = "rm -rf '" + dir + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
@@ -208,7 +206,6 @@ TEST_F(CLN_TextureTest, LoaderFailuresStopTheWalk)
         EXPECT_STREQ(loader.getErrorMessage(), "decoding jpeg image file");
         // The walk stopped: the second texture is still an ImageTexture.
         EXPECT_STREQ(texture(scene->rootNode_VOP[1])->getNodeDefinitionName(), "ImageTexture");
-        CLN_TextureLoader::releaseMadeNodes();
         WRL_resetReader();
     }
 }

@@ -53,6 +53,10 @@ enum WRL_ReadResult {
 void WRL_refuseInput(const char* message);
 bool WRL_isInputRefused();
 
+// Hands a node made for the scene after the read (by a scene pass) to the scene's storage: it
+// lives until the next reset, like the nodes the reader made.
+void WRL_adoptNode(WRL_Node* pNode);
+
 // Frees what the previous read built (graphs, nodes, types, routes) and resets the scanner
 // and parser state. The built-in catalogue is left alone.
 void WRL_resetReader();

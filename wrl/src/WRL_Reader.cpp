@@ -177,6 +177,11 @@ void WRL_addRoute(WRL_AstIdentifier* pFrom, WRL_AstIdentifier* pEventOut, WRL_As
     WRL_AstIdentifier::release(pEventIn);
 }
 
+void WRL_adoptNode(WRL_Node* pNode)
+{
+    if (pNode != nullptr) WRL_readerArena.node_VOP.push_back(pNode);
+}
+
 void WRL_resetReader()
 {
     for (WRL_DefNameMap* pMap : pDEF_VOP) {
