@@ -64,12 +64,16 @@ public:
                                std::vector<int>& triData, std::vector<int>& visited, std::vector<int>& v_label,
                                std::vector<int>& v_father, std::vector<int>& v_traversal,
                                std::vector<int>& faceOrder);
+    // When set, representConnectivity appends loop 0 of every component's bounding loop here.
+    void setBoundingLoopSink(std::vector<std::vector<int>>* loops) { _pLoopSink = loops; }
 
 protected:
     std::vector<unsigned char> _vtreeEdge_VEC;
     std::vector<unsigned char> _ftreeEdge_VEC;
 
 private:
+    std::vector<std::vector<int>>* _pLoopSink = nullptr;
+
     bool constructFaceTree(MPG_UnionFind& faceSets);
     void constructVertexTree(MPG_UnionFind& vertexSets);
 };
