@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "MPG_BoundingLoop.h"
+#include "MPG_ByteBuffer.h"
+#include "MPG_MqCoder.h"
 #include "MPG_VertexGraph.h"
 
 namespace {
@@ -126,6 +128,95 @@ TEST(MPG_VertexGraph, Refusals) {
     graph.appendRun(true, false, 0, true, true, false, 3);
     MPG_BoundingLoop replayed;
     EXPECT_FALSE(graph.replay(replayed));
+}
+
+// (context, bit) pairs coded into a fresh body.
+using Symbols = std::vector<std::pair<MPG_MqContext*, int>>;
+
+std::vector<uint8_t> codeSymbols(const Symbols& symbols) {
+    MPG_ByteBuffer buffer;
+    MPG_MqCoder coder;
+    coder.attach(&buffer);
+    coder.start();
+    resetAllContexts();
+    for (const auto& s : symbols) coder.codeBit(s.second, *s.first);
+    coder.finish();
+    return buffer.bytes();
+}
+
+bool encodeGraph(const MPG_VertexGraph& graph, std::vector<uint8_t>& bytes) {
+    MPG_ByteBuffer buffer;
+    MPG_MqCoder coder;
+    coder.attach(&buffer);
+    coder.start();
+    resetAllContexts();
+    const bool ok = graph.encode(coder);
+    coder.finish();
+    bytes = buffer.bytes();
+    return ok;
+}
+
+TEST(MPG_VertexGraph, EncodedSymbols) {
+    MPG_MqContext* S = &ctxVgSimple;
+    MPG_MqContext* La = &ctxVgLast;
+    MPG_MqContext* Fw = &ctxVgForward;
+    MPG_MqContext* Rl = &ctxVgRunLength;
+    MPG_MqContext* Le = &ctxVgLeaf;
+    MPG_MqContext* Lo = &ctxVgLoop;
+    MPG_MqContext* Ix = &ctxVgLoopIndex;
+    struct Case {
+        const char* name;
+        std::vector<RunRecord> runs;
+        Symbols symbols;
+    };
+    const Symbols threeOpen = {{S, 0}, {La, 0}, {Rl, 1}, {Le, 1}, {Lo, 1}, {La, 0}, {Fw, 1}, {Rl, 1}, {Le, 1},
+                               {Lo, 1}, {La, 0}, {Fw, 1}, {Rl, 1}, {Le, 1}, {Lo, 1}, {La, 1}, {Fw, 0}};
+    const std::vector<RunRecord> open = {
+        {false, true, 1, true, true, -1}, {false, true, 1, true, true, -1}, {false, true, 1, true, true, -1}};
+    auto with = [](std::vector<RunRecord> runs, RunRecord r) {
+        runs.push_back(r);
+        return runs;
+    };
+    auto plus = [](Symbols s, Symbols more) {
+        s.insert(s.end(), more.begin(), more.end());
+        return s;
+    };
+    const Case cases[] = {
+        {"path", {{true, true, 3, true, false, -1}}, {{S, 1}, {La, 1}, {Rl, 0}, {Rl, 0}, {Rl, 1}, {Le, 1}}},
+        {"two leaves",
+         {{false, true, 1, true, false, -1}, {true, true, 1, true, false, -1}},
+         {{S, 1}, {La, 0}, {Rl, 1}, {Le, 1}, {La, 1}, {Rl, 1}, {Le, 1}}},
+        {"triangle",
+         {{false, true, 3, true, true, -1}, {true, false, 0, true, true, 0}},
+         {{S, 0}, {La, 0}, {Rl, 0}, {Rl, 0}, {Rl, 1}, {Le, 1}, {Lo, 1}, {La, 1}, {Fw, 0}}},
+        {"after a branch", {{true, true, 1, false, false, -1}, {true, true, 2, true, false, -1}},
+         {{S, 1}, {La, 1}, {Rl, 1}, {Le, 0}, {Rl, 0}, {Rl, 1}, {Le, 1}}},
+        {"rank 0 of 3", with(open, {true, false, 0, true, true, 0}), plus(threeOpen, {{Ix, 1}})},
+        {"rank 1 of 3", with(open, {true, false, 0, true, true, 1}), plus(threeOpen, {{Ix, 0}, {Ix, 1}})},
+        {"rank 2 of 3", with(open, {true, false, 0, true, true, 2}), plus(threeOpen, {{Ix, 0}, {Ix, 0}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MPG_VertexGraph graph;
+        for (const RunRecord& r : c.runs) graph.appendRun(r.last, r.forward, r.length, r.leaf, r.loop, false, r.loopIndex);
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(encodeGraph(graph, bytes));
+        EXPECT_EQ(bytes, codeSymbols(c.symbols));
+    }
+}
+
+TEST(MPG_VertexGraph, EncodeRefusesLoopsNeverOpened) {
+    const std::vector<std::vector<RunRecord>> cases = {
+        {{false, true, 3, true, true, -1}, {true, false, 0, true, true, 1}},
+        {{false, true, 3, true, true, -1}, {false, false, 0, true, true, 0}, {true, false, 0, true, true, 0}},
+        {{true, true, 0, true, false, -1}},
+    };
+    for (const auto& runs : cases) {
+        MPG_VertexGraph graph;
+        for (const RunRecord& r : runs) graph.appendRun(r.last, r.forward, r.length, r.leaf, r.loop, false, r.loopIndex);
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(encodeGraph(graph, bytes));
+    }
 }
 
 } // namespace
