@@ -3,6 +3,8 @@
 
 #include "MPG_Ifs.h"
 
+namespace smp {
+
 // Simplifies one triangle mesh by edge collapses under an error tolerance and rewrites the
 // caller's arrays in place: the first newNV coordinate triples and vertex errors are the output
 // vertices (survivors in input order), the first newNT triples of faces the output triangles;
@@ -26,5 +28,7 @@ float _smpBoundingBoxDiagonal(const float* points, int n, int dim);
 int _smpCheckTriangles(int nV, int nT, const int* faces);
 // Every vertex is a corner of at least one triangle.
 int _smpNoStandaloneVertices(int nV, int nT, const int* faces);
+
+} // namespace smp
 
 #endif
