@@ -9,6 +9,8 @@
 #include "MPG_Simplifier.h"
 #include "MPG_SimplifierGeometry.h"
 
+using namespace smp;
+
 namespace {
 
 inline float dot3(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }

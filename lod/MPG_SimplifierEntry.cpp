@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "KZF_Settings.h"
+#include "MPG_Simplifier.h"
 #include "MPG_SimplifierCheck.h"
+#include "MPG_SimplifierWriteBack.h"
 
 namespace smp {
 
@@ -101,6 +103,67 @@ int _smpCheckInput(int nV, int nT, const int* faces, int& nE, _smpHashTable* tab
     if (!_smpCheckTriangles(nV, nT, faces)) return 0;
     if (!_smpNoStandaloneVertices(nV, nT, faces)) return 0;
     return _smpIndexManifoldEdges(nE, edges, table, nT, faces);
+}
+
+int _smpSimplify(int nV, float* coord, int& newNV, int nT, int* faces, int& newNT, float* colors, float* normals,
+                 float* texCoords, MPG_Binding colorBinding, MPG_Binding normalBinding, MPG_Binding texCoordBinding,
+                 float tolerance, int* vertexMap, float* vertexError, int placementMode, int boundaryCollapses) {
+    if (nV < 0 || nT < 0) return 0;
+    // An empty mesh is its own simplification.
+    if (nV == 0 && nT == 0) {
+        newNV = 0;
+        newNT = 0;
+        return 1;
+    }
+    if (coord == nullptr || faces == nullptr || vertexMap == nullptr || vertexError == nullptr) return 0;
+    _smpHashTable table{};
+    std::vector<_smpEdge> edges;
+    int nE = 0;
+    if (!_smpCheckInput(nV, nT, faces, nE, &table, edges)) return 0;
+
+    int result = 0;
+    try {
+        MPG_Simplifier s;
+        s._nV = nV;
+        s._nT = nT;
+        s._nE = nE;
+        s._pEdges = edges.data();
+        s._pEdgeTable = &table;
+        s._pCoord = coord;
+        s._pFaces = faces;
+        s._pVertexParent = vertexMap;
+        s._pVertexError = vertexError;
+        s._tolerance = tolerance;
+        s._placementMode = placementMode;
+        s._boundaryCollapses = boundaryCollapses;
+        s._pColors = colors;
+        s._pNormals = normals;
+        s._pTexCoords = texCoords;
+        s._colorBinding = colors != nullptr ? colorBinding : e_BindingNone;
+        s._normalBinding = normals != nullptr ? normalBinding : e_BindingNone;
+        s._texCoordBinding = texCoords != nullptr ? texCoordBinding : e_BindingNone;
+
+        // Everything the write-back needs is reserved before the main loop changes the caller's
+        // arrays, so that from there on nothing can fail.
+        _smpWriteBackWork work;
+        const bool cornerMerge = s._colorBinding == e_BindingPerCorner || s._normalBinding == e_BindingPerCorner;
+        const bool faceMerge = s._colorBinding == e_BindingPerFace || s._normalBinding == e_BindingPerFace;
+        work.reserve(nV, nT, cornerMerge ? 3 * nT : (faceMerge ? nT : 0), 3);
+        s._pWriteBackWork = &work;
+
+        if (s.init()) {
+            if (s.run()) {
+                s.freeWork();
+                s.writeBack(&newNV, &newNT);
+                result = 1;
+            }
+            s.freeAll();
+        }
+    } catch (const std::bad_alloc&) {
+        result = 0;
+    }
+    _smpHashRelease(&table);
+    return result;
 }
 
 } // namespace smp

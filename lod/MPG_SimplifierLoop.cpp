@@ -8,6 +8,8 @@
 #include "MPG_Simplifier.h"
 #include "MPG_SmpEdgeTable.h"
 
+using namespace smp;
+
 namespace {
 
 // Edge states of the main loop.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "MPG_IndexedHeap.h"
+#include "MPG_Simplifier.h"
+
 namespace smp {
 
 void _smpWriteBackWork::reserve(int nV, int nT, int mergeEntries, int tupleSize) {
@@ -87,3 +90,115 @@ void _smpNormalizeTriples(float* values, int n) {
 }
 
 } // namespace smp
+
+// ---- The state's write-back ----
+
+
+using namespace smp;
+
+namespace {
+
+template <class T>
+void release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+} // namespace
+
+void MPG_Simplifier::freeWork() {
+    release(_pEdgeState);
+    release(_pEdgeOfHandle);
+    release(_pEdgeParent);
+    release(_pFaceCompactness);
+    release(_pValence);
+    release(_pBoundaryVertex);
+    release(_pToleranceLimit);
+    delete _pHeap;
+    _pHeap = nullptr;
+}
+
+int MPG_Simplifier::writeBack(int* newNV, int* newNT) {
+    _smpWriteBackWork& work = *_pWriteBackWork;
+    int* parent = _pVertexParent;
+    // 1. Survivors are the roots, numbered in input order; every parent becomes its root.
+    int nv = 0;
+    for (int v = 0; v < _nV; ++v)
+        if (_smpFindRoot(v, parent) == v) work.newVertex[v] = nv++;
+    // 2. Compact the survivors' positions, errors and tracked per-vertex attributes.
+    int j = 0;
+    for (int v = 0; v < _nV; ++v) {
+        if (parent[v] != v) continue;
+        if (j < v) {
+            std::copy(_pCoord + 3 * static_cast<size_t>(v), _pCoord + 3 * static_cast<size_t>(v) + 3,
+                      _pCoord + 3 * static_cast<size_t>(j));
+            _pVertexError[j] = _pVertexError[v];
+            if (_pVertexColor != nullptr)
+                std::copy(_pVertexColor + 3 * static_cast<size_t>(v), _pVertexColor + 3 * static_cast<size_t>(v) + 3,
+                          _pVertexColor + 3 * static_cast<size_t>(j));
+            if (_pVertexNormal != nullptr)
+                std::copy(_pVertexNormal + 3 * static_cast<size_t>(v),
+                          _pVertexNormal + 3 * static_cast<size_t>(v) + 3, _pVertexNormal + 3 * static_cast<size_t>(j));
+            if (_pVertexTexCoord != nullptr)
+                std::copy(_pVertexTexCoord + 2 * static_cast<size_t>(v),
+                          _pVertexTexCoord + 2 * static_cast<size_t>(v) + 2,
+                          _pVertexTexCoord + 2 * static_cast<size_t>(j));
+        }
+        ++j;
+    }
+    // 3. The vertex map.
+    for (int v = 0; v < _nV; ++v) parent[v] = work.newVertex[parent[v]];
+    // 4. Surviving triangles, numbered in input order.
+    int* tparent = _pTriangleParent.data();
+    int nt = 0;
+    for (int t = 0; t < _nT; ++t)
+        if (_smpFindRoot(t, tparent) == t) work.newTriangle[t] = nt++;
+    // 5. The new triangles over the new vertex numbers; 6. per-corner texture coordinates move.
+    const bool cornerTexCoords = _texCoordBinding == e_BindingPerCorner && _pTexCoords != nullptr;
+    j = 0;
+    for (int t = 0; t < _nT; ++t) {
+        if (tparent[t] != t) continue;
+        for (int k = 0; k < 3; ++k) work.newFaces[3 * static_cast<size_t>(j) + k] = parent[_pFaces[3 * static_cast<size_t>(t) + k]];
+        if (cornerTexCoords && j < t)
+            std::copy(_pTexCoords + 6 * static_cast<size_t>(t), _pTexCoords + 6 * static_cast<size_t>(t) + 6,
+                      _pTexCoords + 6 * static_cast<size_t>(j));
+        ++j;
+    }
+    // 7. The triangle map.
+    for (int t = 0; t < _nT; ++t) tparent[t] = work.newTriangle[tparent[t]];
+    // 8, 9. Per-corner colours and normals, merged by the input areas.
+    const float* weights = _pFaceArea.data() + _nT;
+    if (_colorBinding == e_BindingPerCorner && _pColors != nullptr)
+        _smpMergeCornerValues(3, _pColors, _pFaces, _nT, work.newFaces.data(), nt, parent, tparent, weights, work);
+    if (_normalBinding == e_BindingPerCorner && _pNormals != nullptr) {
+        _smpMergeCornerValues(3, _pNormals, _pFaces, _nT, work.newFaces.data(), nt, parent, tparent, weights, work);
+        _smpNormalizeTriples(_pNormals, 3 * nt);
+    }
+    // 10.
+    std::copy(work.newFaces.begin(), work.newFaces.begin() + 3 * static_cast<size_t>(nt), _pFaces);
+    // 11, 12. Per-face colours and normals.
+    if (_colorBinding == e_BindingPerFace && _pColors != nullptr)
+        _smpMergeFaceValues(3, _pColors, _nT, nt, tparent, weights, work);
+    if (_normalBinding == e_BindingPerFace && _pNormals != nullptr) {
+        _smpMergeFaceValues(3, _pNormals, _nT, nt, tparent, weights, work);
+        _smpNormalizeTriples(_pNormals, nt);
+    }
+    *newNV = nv;
+    *newNT = nt;
+    return 1;
+}
+
+void MPG_Simplifier::freeAll() {
+    freeWork();
+    release(_pTriangleParent);
+    release(_pTriangleCluster);
+    release(_pFaceNormal);
+    release(_pNormalError);
+    release(_pColorError);
+    release(_pTexCoordError);
+    release(_pCornerCount);
+    release(_pFaceArea);
+    release(_pFrozenVertex);
+    release(_pCornerFan);
+    release(_pFanTransitions);
+    release(_pFanOpen);
+}
