@@ -91,6 +91,13 @@ public:
     void releaseCorners(int e);
     // 1 when e is queued in the heap under its state.
     int isEdgeQueued(int e) const;
+    // Fans and frozen vertices from the input triangles (part of init).
+    void auditFans();
+    // Releases what init allocated.
+    void releaseInit();
+    // Neighbour of input triangle t around input vertex v within its fan (direction 0: across the
+    // edge to t's next corner, 1: to its previous corner); -1 at a fan's end.
+    int fanNeighbour(int t, int v, int direction);
 
     // ---- Implicit topology (MPG_SimplifierTopology.cpp) ----
     int vertexRoot(int v);
@@ -112,7 +119,7 @@ public:
 
     // ---- Collapse tests (MPG_SimplifierCollapseTests.cpp) ----
     // triangles receives s's b triangles: root(T0), root(T1), then the b - 2 others.
-    int checkMixedLink(int e, int s, int b, int* triangles, const int* RT, const int* RV, int c);
+    int checkMixedLink(int s, int b, int* triangles, const int* RT, const int* RV, int c);
     int checkFans(int e);
     int checkFanAt(int v, int t);
     int checkNoDuplicateTriangles(int e, int test, int update);
