@@ -137,7 +137,7 @@ int MPG_Simplifier::collapseMixedEdge(int e, int a, int b, int f, int g) {
     R.E[0] = e;
     R.V[0] = s;
     const bool passed =
-        ringAround(i, T1, valI, R) && checkMixedLink(e, s, valS, _mixedTriangles, R.T, R.V, valI) && checkFans(e) &&
+        ringAround(i, T1, valI, R) && checkMixedLink(s, valS, _mixedTriangles, R.T, R.V, valI) && checkFans(e) &&
         checkNoDuplicateTriangles(e, 1, 0) &&
         !(_colorBinding == e_BindingPerFace && _pColors != nullptr &&
           !checkFaceColors(R.T[0], R.T[1], valS - 2, _mixedTriangles + 2, valI - 2, R.T + 2)) &&
