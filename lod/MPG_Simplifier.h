@@ -10,6 +10,7 @@ class MPG_IndexedHeap;
 namespace smp {
 struct _smpEdge;
 struct _smpHashTable;
+struct _smpWriteBackWork;
 }
 
 // Ring and star sizes: the valence window (f + g - 4 < 30 inside, f + g - 2 < 30 on the
@@ -139,7 +140,8 @@ public:
     int propagateBoundaryTolerance(int a, int b, const int* AV, const int* BV, int f, int g, int survivor,
                                    int other);
     int propagateMixedTolerance(int s, int i, const int* RV, int c);
-    void interpolateAttributes(int k0, int k1, int k2, float w0, float w1, float w2);
+    // 0 when the interpolated normal is zero (opposite normals): the collapse is refused.
+    int interpolateAttributes(int k0, int k1, int k2, float w0, float w1, float w2);
     void normalSpreadInterior(int a, int b, const int* AV, const int* BV, int f, int g);
     void normalSpreadBoundary(int a, int b, const int* AV, const int* BV, int f, int g);
     void normalSpreadMixed(int i, const int* RV, int c);
@@ -224,6 +226,12 @@ public:
     std::vector<unsigned char> _pFanOpen;
     int _fanRemoved[2] = {-1, -1};          // triangles counted as removed during checkFans
     _smpSegmentFrame _segmentFrame = {};    // frame of _smpSegmentDistance
+
+    // The end whose position is tried when both end points are tried (placement mode 0); its
+    // attributes go to the merged vertex.
+    int _triedEnd = -1;
+    // Storage of the write-back, reserved before the main loop changes the caller's arrays.
+    smp::_smpWriteBackWork* _pWriteBackWork = nullptr; // not owned
 };
 
 namespace smp {
