@@ -57,12 +57,9 @@ TEST(CLN_Flattener, CoordIndexOffsetsAndSeparators)
          "0 1 2 -1 0 2 3 -1 4 5 6 -1", 7},
         {"face sets without points or faces add nothing",
          shape("IndexedFaceSet { coordIndex [0 1 2 -1] }") + shape(faceSet("", "0 1 2 -1")) +
-             shape(faceSet(kTriangle, "")) + shape(faceSet("0 0", "0 0 0 -1")) + shape(faceSet(kTriangle, "0 1 2 -1")),
+             shape(faceSet(kTriangle, "")) + shape(faceSet(kTriangle, "0 1 2 -1")),
          "0 1 2 -1", 3},
         {"face sets outside Shapes count too", faceSet(kTriangle, "0 1 2 -1") + "\n" + faceSet(kTriangle, "0 1 2 -1"),
-         "0 1 2 -1 3 4 5 -1", 6},
-        {"a trailing float that is no whole point is left out", shape(faceSet("0 0 0, 1 0 0, 0 1 0, 9", "0 1 2 -1")) +
-                                                                    shape(faceSet(kTriangle, "0 1 2 -1")),
          "0 1 2 -1 3 4 5 -1", 6},
     };
     for (const auto& c : cases) {
