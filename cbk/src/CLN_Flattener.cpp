@@ -5,6 +5,7 @@
 #include "WRL_Catalogue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
