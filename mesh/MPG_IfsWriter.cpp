@@ -12,6 +12,41 @@
 
 namespace {
 
+// Number of decimal digits of u.
+size_t decimalLength(unsigned long long u)
+{
+    for (size_t n = 1;; n += 4) {
+        if (u < 10) return n;
+        if (u < 100) return n + 1;
+        if (u < 1000) return n + 2;
+        if (u < 10000) return n + 3;
+        u /= 10000;
+    }
+}
+
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of u so that they end just before end.
+void writeDigits(char* end, unsigned long long u)
+{
+    while (u >= 100) {
+        const size_t pair = static_cast<size_t>(u % 100) * 2;
+        u /= 100;
+        end -= 2;
+        end[0] = kDigitPairs[pair];
+        end[1] = kDigitPairs[pair + 1];
+    }
+    if (u >= 10) {
+        end[-2] = kDigitPairs[u * 2];
+        end[-1] = kDigitPairs[u * 2 + 1];
+    } else {
+        end[-1] = static_cast<char>('0' + u);
+    }
+}
+
 // "%8.4f " of v into p (room for 64 bytes); returns the end. A float times 10000 is exact in a
 // double (24 + 14 bits), so rounding that product to an integer, ties to even as printf does,
 // gives printf's four decimals; NaN, the infinities and numbers beyond 9e11 go through printf.
@@ -22,40 +57,33 @@ char* formatValue(char* p, float v)
         const int n = std::snprintf(p, 64, "%8.4f ", static_cast<double>(v));
         return p + (n > 0 ? (n < 64 ? n : 63) : 0);
     }
-    unsigned long long u = static_cast<unsigned long long>(std::fabs(std::nearbyint(scaled)));
-    char digits[24];
-    char* q = digits + sizeof digits;
-    for (int k = 0; k < 4; ++k) {
-        *--q = static_cast<char>('0' + u % 10);
-        u /= 10;
-    }
-    *--q = '.';
-    do {
-        *--q = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (std::signbit(v)) *--q = '-';
-    const size_t length = static_cast<size_t>(digits + sizeof digits - q);
+    const unsigned long long u = static_cast<unsigned long long>(std::fabs(std::nearbyint(scaled)));
+    // Sign, integer digits, the point and four decimals, right-aligned in eight columns.
+    const unsigned long long whole = u / 10000;
+    const unsigned fraction = static_cast<unsigned>(u % 10000);
+    const bool negative = std::signbit(v);
+    const size_t wholeLength = decimalLength(whole);
+    const size_t length = wholeLength + 5 + (negative ? 1 : 0);
     for (size_t pad = length; pad < 8; ++pad) *p++ = ' ';
-    std::memcpy(p, q, length);
-    p += length;
-    *p++ = ' ';
-    return p;
+    if (negative) *p++ = '-';
+    writeDigits(p + wholeLength, whole);
+    p += wholeLength;
+    *p++ = '.';
+    p[0] = kDigitPairs[(fraction / 100) * 2];
+    p[1] = kDigitPairs[(fraction / 100) * 2 + 1];
+    p[2] = kDigitPairs[(fraction % 100) * 2];
+    p[3] = kDigitPairs[(fraction % 100) * 2 + 1];
+    p[4] = ' ';
+    return p + 5;
 }
 
 // "%d " of i into p; returns the end.
 char* formatIndex(char* p, int i)
 {
-    char digits[16];
-    char* q = digits + sizeof digits;
-    unsigned int u = i < 0 ? 0u - static_cast<unsigned int>(i) : static_cast<unsigned int>(i);
-    do {
-        *--q = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (i < 0) *--q = '-';
-    const size_t length = static_cast<size_t>(digits + sizeof digits - q);
-    std::memcpy(p, q, length);
+    const unsigned int u = i < 0 ? 0u - static_cast<unsigned int>(i) : static_cast<unsigned int>(i);
+    if (i < 0) *p++ = '-';
+    const size_t length = decimalLength(u);
+    writeDigits(p + length, u);
     p += length;
     *p++ = ' ';
     return p;

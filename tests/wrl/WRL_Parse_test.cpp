@@ -276,6 +276,23 @@ TEST(WRL_Parse, NumberListsKeepFileOrderWhileOthersAreOpen)
     }
 }
 
+TEST(WRL_Parse, MessagesCarryTheLineOfTheirTokenAfterNumbers)
+{
+    struct Case {
+        std::string body;
+        const char* output;
+    } cases[] = {
+        // The offending number stands at the end of line 2; the newlines behind it are not
+        // counted yet.
+        {"DEF 5\n\n\nGroup { }", "parse error: at line 2\n"},
+        {"Transform { translation 1 2 3\n\nbogus 4 5\n\n}", "unknown field, leak some memory and continue ...: at line 6\n"},
+        {"Transform { translation 1 2\n3 }\nUSE T\n", "Bad USE: at line 4\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.output, parse(header + c.body).output) << c.body;
+    }
+}
+
 TEST(WRL_Parse, ImagePixelsTakeTheLowBytesOfTheirInteger)
 {
     struct Case {

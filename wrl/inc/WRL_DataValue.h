@@ -243,6 +243,9 @@ public:
     // fewer pixels than width x height. isFilledFromAst asks; finishFromAst fails COM_ASSERT.
     bool isFilledFromAst(int count) const;
     void finishFromAst(int count) const;
+    // Room for count more values from setFromAst in the storage of a multiple-valued field
+    // (nothing for the other types).
+    void reserveFromAst(size_t count);
 
     union alignas(8) Value {
         bool _bool;

@@ -13,6 +13,7 @@
 #include "WRL_Node.h"
 #include "WRL_NodeDefinition.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -108,12 +109,12 @@ void releaseItemsAfter(WRL_AstNodeGut* pHead)
 
 // The runs of the packed number lists still in use, by the first value of their list. The
 // run appended to last is remembered, so that a long list costs no look-up per number; the
-// storage of the last run dropped is kept for the next one.
+// blocks of dropped runs wait in spareBlocks for the next run.
 struct NumberRuns {
     std::unordered_map<const WRL_AstValue*, WRL_NumberRun> byHead;
     const WRL_AstValue* pLastHead = nullptr;
     WRL_NumberRun* pLastRun = nullptr;
-    WRL_NumberRun spare;
+    std::vector<WRL_PackedNumber*> spareBlocks;
 };
 
 NumberRuns& numberRuns()
@@ -132,10 +133,7 @@ void dropNumberRun(const WRL_AstValue* pHead)
         runs.pLastHead = nullptr;
         runs.pLastRun = nullptr;
     }
-    if (it->second.capacity() > runs.spare.capacity()) {
-        it->second.clear();
-        runs.spare.swap(it->second);
-    }
+    it->second.clear(runs.spareBlocks);
     runs.byHead.erase(it);
 }
 
@@ -151,17 +149,22 @@ bool fillFromNumberRun(WRL_AstValue* pHead, const WRL_NumberRun& run, WRL_DataVa
     int count = 0;
     bool fits = pValue->acceptsAst(pHead, count);
     if (fits) pValue->setFromAst(pHead, count++);
+    pValue->reserveFromAst(run.size());
     WRL_AstValue number;
-    for (const WRL_PackedNumber& n : run) {
-        if (!fits) break;
-        number._type = n._type;
-        number._bits = n._bits;
-        if (n._type == e_int)
-            number._value._int = n._value._int;
-        else
-            number._value._double = n._value._double;
-        fits = pValue->acceptsAst(&number, count);
-        if (fits) pValue->setFromAst(&number, count++);
+    for (size_t k = 0; k < run.blockCount() && fits; ++k) {
+        const WRL_PackedNumber* pBlock = run.block(k);
+        const size_t n = std::min(WRL_NumberRun::kBlock, run.size() - k * WRL_NumberRun::kBlock);
+        for (size_t i = 0; i < n; ++i) {
+            number._type = pBlock[i]._type;
+            number._bits = pBlock[i]._bits;
+            if (pBlock[i]._type == e_int)
+                number._value._int = pBlock[i]._value._int;
+            else
+                number._value._double = pBlock[i]._value._double;
+            fits = pValue->acceptsAst(&number, count);
+            if (!fits) break;
+            pValue->setFromAst(&number, count++);
+        }
     }
     WRL_releaseValueList(pHead);
     return fits && pValue->isFilledFromAst(count);
@@ -181,10 +184,8 @@ WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber)
 {
     NumberRuns& runs = numberRuns();
     if (runs.pLastHead != pHead) {
-        WRL_NumberRun& run = runs.byHead[pHead];
-        if (run.empty() && run.capacity() < runs.spare.capacity()) run.swap(runs.spare);
         runs.pLastHead = pHead;
-        runs.pLastRun = &run;
+        runs.pLastRun = &runs.byHead[pHead];
     }
     WRL_PackedNumber n;
     n._type = pNumber->getType();
@@ -193,7 +194,7 @@ WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber)
         n._value._int = pNumber->_value._int;
     else
         n._value._double = pNumber->_value._double;
-    runs.pLastRun->push_back(n);
+    runs.pLastRun->push_back(n, runs.spareBlocks);
     WRL_AstValue::release(pNumber);
     return pHead;
 }
@@ -210,10 +211,13 @@ const WRL_NumberRun* WRL_findNumberRun(const WRL_AstValue* pHead)
 void WRL_forgetNumberRuns()
 {
     NumberRuns& runs = numberRuns();
+    for (auto& entry : runs.byHead) entry.second.clear(runs.spareBlocks);
     runs.byHead.clear();
     runs.pLastHead = nullptr;
     runs.pLastRun = nullptr;
-    WRL_NumberRun().swap(runs.spare);
+    for (WRL_PackedNumber* pBlock : runs.spareBlocks) delete[] pBlock;
+    runs.spareBlocks.clear();
+    runs.spareBlocks.shrink_to_fit();
 }
 
 // ---------------------------------------------------------------- list release

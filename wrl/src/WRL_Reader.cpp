@@ -206,5 +206,6 @@ int WRL_readScene(FILE* pIn)
     WRL_resetReader();
     yyin = pIn;
     int result = yyparse();
+    WRL_forgetNumberRuns();
     return inputRefused ? e_readRefused : result;
 }

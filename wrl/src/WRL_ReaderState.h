@@ -5,6 +5,7 @@
 
 #include "wrl_ast.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,7 +64,41 @@ struct WRL_PackedNumber {
         double _double;
     } _value;
 };
-typedef std::vector<WRL_PackedNumber> WRL_NumberRun;
+// The numbers of one packed list in file order, in blocks of kBlock numbers: the run grows
+// without copying, and the blocks of a finished run serve the next one.
+class WRL_NumberRun {
+public:
+    static constexpr size_t kBlock = 4096;
+
+    size_t size() const { return _size; }
+    const WRL_PackedNumber* block(size_t k) const { return _block_VOP[k]; }
+    size_t blockCount() const { return _block_VOP.size(); }
+    // Takes a new block from spareBlocks when there is one.
+    void push_back(const WRL_PackedNumber& number, std::vector<WRL_PackedNumber*>& spareBlocks)
+    {
+        if (_size % kBlock == 0) {
+            if (spareBlocks.empty()) {
+                _block_VOP.push_back(new WRL_PackedNumber[kBlock]);
+            } else {
+                _block_VOP.push_back(spareBlocks.back());
+                spareBlocks.pop_back();
+            }
+        }
+        _block_VOP.back()[_size % kBlock] = number;
+        ++_size;
+    }
+    // Hands every block to spareBlocks; the run is empty afterwards.
+    void clear(std::vector<WRL_PackedNumber*>& spareBlocks)
+    {
+        spareBlocks.insert(spareBlocks.end(), _block_VOP.begin(), _block_VOP.end());
+        _block_VOP.clear();
+        _size = 0;
+    }
+
+private:
+    std::vector<WRL_PackedNumber*> _block_VOP;
+    size_t _size = 0;
+};
 
 // The first number of a list: forgets any run an earlier list with the same head left behind.
 WRL_AstValue* WRL_startNumbers(WRL_AstValue* pFirst);
@@ -71,7 +106,7 @@ WRL_AstValue* WRL_startNumbers(WRL_AstValue* pFirst);
 WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber);
 // The run of the list headed by pHead, or null when the list holds one number or none.
 const WRL_NumberRun* WRL_findNumberRun(const WRL_AstValue* pHead);
-// Forgets every run (the reader's reset).
+// Forgets every run and frees their storage (after a read and at the reader's reset).
 void WRL_forgetNumberRuns();
 
 // Value lists are built newest first; the newest value links to the one before it.

@@ -90,8 +90,11 @@ void WRL_AstBase::setText(const char* text)
 
 void WRL_AstBase::resetBase()
 {
-    free(_text);
-    _text = nullptr;
+    // Numbers carry no text: most resets have nothing to free.
+    if (_text) {
+        free(_text);
+        _text = nullptr;
+    }
 }
 
 void WRL_AstBase::print(int indent) const
@@ -175,8 +178,10 @@ void WRL_AstValue::reset()
 
 void WRL_AstValue::clearString()
 {
-    free(_string);
-    _string = nullptr;
+    if (_string) {
+        free(_string);
+        _string = nullptr;
+    }
 }
 
 void WRL_AstValue::setBool(const char* text)
