@@ -4,57 +4,107 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
 namespace {
 
-// A text stream that remembers whether any write failed.
+// "%8.4f " of v into p (room for 64 bytes); returns the end. A float times 10000 is exact in a
+// double (24 + 14 bits), so rounding that product to an integer, ties to even as printf does,
+// gives printf's four decimals; NaN, the infinities and numbers beyond 9e11 go through printf.
+char* formatValue(char* p, float v)
+{
+    const double scaled = static_cast<double>(v) * 10000.0;
+    if (!(std::fabs(scaled) < 9.0e15)) {
+        const int n = std::snprintf(p, 64, "%8.4f ", static_cast<double>(v));
+        return p + (n > 0 ? (n < 64 ? n : 63) : 0);
+    }
+    unsigned long long u = static_cast<unsigned long long>(std::fabs(std::nearbyint(scaled)));
+    char digits[24];
+    char* q = digits + sizeof digits;
+    for (int k = 0; k < 4; ++k) {
+        *--q = static_cast<char>('0' + u % 10);
+        u /= 10;
+    }
+    *--q = '.';
+    do {
+        *--q = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (std::signbit(v)) *--q = '-';
+    const size_t length = static_cast<size_t>(digits + sizeof digits - q);
+    for (size_t pad = length; pad < 8; ++pad) *p++ = ' ';
+    std::memcpy(p, q, length);
+    p += length;
+    *p++ = ' ';
+    return p;
+}
+
+// "%d " of i into p; returns the end.
+char* formatIndex(char* p, int i)
+{
+    char digits[16];
+    char* q = digits + sizeof digits;
+    unsigned int u = i < 0 ? 0u - static_cast<unsigned int>(i) : static_cast<unsigned int>(i);
+    do {
+        *--q = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (i < 0) *--q = '-';
+    const size_t length = static_cast<size_t>(digits + sizeof digits - q);
+    std::memcpy(p, q, length);
+    p += length;
+    *p++ = ' ';
+    return p;
+}
+
+// A text stream that collects its text in a block of its own and hands each full block to the
+// file in one write; it remembers whether any write failed.
 class VrmlOut {
 public:
-    explicit VrmlOut(FILE* file) : _file(file), _ok(true)
-    {
-        // A large buffer keeps million-triangle files fast.
-        std::setvbuf(_file, nullptr, _IOFBF, 1 << 20);
-    }
+    explicit VrmlOut(FILE* file) : _file(file), _end(_block), _ok(true) {}
     VrmlOut(const VrmlOut&) = delete;
     VrmlOut& operator=(const VrmlOut&) = delete;
 
     void line(const char* text)
     {
-        if (std::fputs(text, _file) < 0 || std::fputc('\n', _file) == EOF) _ok = false;
+        this->text(text);
+        newline();
     }
     void text(const char* text)
     {
-        if (std::fputs(text, _file) < 0) _ok = false;
+        const size_t length = std::strlen(text);
+        if (length > kRoom) {
+            flush();
+            if (std::fwrite(text, 1, length, _file) != length) _ok = false;
+            return;
+        }
+        reserve();
+        std::memcpy(_end, text, length);
+        _end += length;
     }
     void value(float v)
     {
-        if (std::fprintf(_file, "%8.4f ", static_cast<double>(v)) < 0) _ok = false;
+        reserve();
+        _end = formatValue(_end, v);
     }
     void index(int i)
     {
-        // "%d " without the cost of the format parser.
-        char buf[16];
-        char* end = buf + sizeof buf;
-        char* p = end;
-        *--p = ' ';
-        unsigned int u = i < 0 ? 0u - static_cast<unsigned int>(i) : static_cast<unsigned int>(i);
-        do {
-            *--p = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u != 0);
-        if (i < 0) *--p = '-';
-        if (std::fwrite(p, 1, static_cast<size_t>(end - p), _file) != static_cast<size_t>(end - p)) _ok = false;
+        reserve();
+        _end = formatIndex(_end, i);
     }
     void newline()
     {
-        if (std::fputc('\n', _file) == EOF) _ok = false;
+        reserve();
+        *_end++ = '\n';
     }
-    // Flushes and closes; true when every write and the close succeeded.
+    // Writes what is left, flushes and closes; true when every write and the close succeeded.
     bool close()
     {
+        flush();
         if (std::fflush(_file) != 0 || std::ferror(_file)) _ok = false;
         if (std::fclose(_file) != 0) _ok = false;
         _file = nullptr;
@@ -62,7 +112,24 @@ public:
     }
 
 private:
+    // Room kept free for one piece of text: a value, an index or a short line.
+    static constexpr size_t kRoom = 256;
+    static constexpr size_t kBlock = size_t(1) << 16;
+
+    void reserve()
+    {
+        if (static_cast<size_t>(_block + kBlock - _end) < kRoom) flush();
+    }
+    void flush()
+    {
+        const size_t length = static_cast<size_t>(_end - _block);
+        if (length > 0 && std::fwrite(_block, 1, length, _file) != length) _ok = false;
+        _end = _block;
+    }
+
     FILE* _file;
+    char _block[kBlock];
+    char* _end;
     bool _ok;
 };
 
@@ -129,7 +196,9 @@ bool MPG_Ifs::writeVrml(const char* fileName, const char* textureUrl) const
     if (fileName == nullptr) return false;
     FILE* file = std::fopen(fileName, "w");
     if (file == nullptr) return false;
-    VrmlOut out(file);
+    // The block is large: it lives on the heap rather than on the stack.
+    std::unique_ptr<VrmlOut> pOut(new VrmlOut(file));
+    VrmlOut& out = *pOut;
 
     out.line("#VRML V2.0 utf8");
     out.line("Shape {");

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -105,7 +106,115 @@ void releaseItemsAfter(WRL_AstNodeGut* pHead)
     pHead->setSibling(nullptr);
 }
 
+// The runs of the packed number lists still in use, by the first value of their list. The
+// run appended to last is remembered, so that a long list costs no look-up per number; the
+// storage of the last run dropped is kept for the next one.
+struct NumberRuns {
+    std::unordered_map<const WRL_AstValue*, WRL_NumberRun> byHead;
+    const WRL_AstValue* pLastHead = nullptr;
+    WRL_NumberRun* pLastRun = nullptr;
+    WRL_NumberRun spare;
+};
+
+NumberRuns& numberRuns()
+{
+    static NumberRuns* pRuns = new NumberRuns;
+    return *pRuns;
+}
+
+void dropNumberRun(const WRL_AstValue* pHead)
+{
+    NumberRuns& runs = numberRuns();
+    if (runs.byHead.empty()) return;
+    auto it = runs.byHead.find(pHead);
+    if (it == runs.byHead.end()) return;
+    if (runs.pLastHead == pHead) {
+        runs.pLastHead = nullptr;
+        runs.pLastRun = nullptr;
+    }
+    if (it->second.capacity() > runs.spare.capacity()) {
+        it->second.clear();
+        runs.spare.swap(it->second);
+    }
+    runs.byHead.erase(it);
+}
+
+bool isNumber(const WRL_AstValue* p)
+{
+    return p->getType() == e_int || p->getType() == e_double;
+}
+
+// Stores a packed list: its first value, then the numbers of its run, through one scratch
+// value; releases the first value and drops the run.
+bool fillFromNumberRun(WRL_AstValue* pHead, const WRL_NumberRun& run, WRL_DataValue* pValue)
+{
+    int count = 0;
+    bool fits = pValue->acceptsAst(pHead, count);
+    if (fits) pValue->setFromAst(pHead, count++);
+    WRL_AstValue number;
+    for (const WRL_PackedNumber& n : run) {
+        if (!fits) break;
+        number._type = n._type;
+        number._bits = n._bits;
+        if (n._type == e_int)
+            number._value._int = n._value._int;
+        else
+            number._value._double = n._value._double;
+        fits = pValue->acceptsAst(&number, count);
+        if (fits) pValue->setFromAst(&number, count++);
+    }
+    WRL_releaseValueList(pHead);
+    return fits && pValue->isFilledFromAst(count);
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- packed numbers
+
+WRL_AstValue* WRL_startNumbers(WRL_AstValue* pFirst)
+{
+    dropNumberRun(pFirst);
+    return pFirst;
+}
+
+WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber)
+{
+    NumberRuns& runs = numberRuns();
+    if (runs.pLastHead != pHead) {
+        WRL_NumberRun& run = runs.byHead[pHead];
+        if (run.empty() && run.capacity() < runs.spare.capacity()) run.swap(runs.spare);
+        runs.pLastHead = pHead;
+        runs.pLastRun = &run;
+    }
+    WRL_PackedNumber n;
+    n._type = pNumber->getType();
+    n._bits = pNumber->_bits;
+    if (n._type == e_int)
+        n._value._int = pNumber->_value._int;
+    else
+        n._value._double = pNumber->_value._double;
+    runs.pLastRun->push_back(n);
+    WRL_AstValue::release(pNumber);
+    return pHead;
+}
+
+const WRL_NumberRun* WRL_findNumberRun(const WRL_AstValue* pHead)
+{
+    NumberRuns& runs = numberRuns();
+    if (runs.byHead.empty()) return nullptr;
+    if (pHead == runs.pLastHead) return runs.pLastRun;
+    auto it = runs.byHead.find(pHead);
+    return it == runs.byHead.end() ? nullptr : &it->second;
+}
+
+void WRL_forgetNumberRuns()
+{
+    NumberRuns& runs = numberRuns();
+    runs.byHead.clear();
+    runs.pLastHead = nullptr;
+    runs.pLastRun = nullptr;
+    WRL_NumberRun().swap(runs.spare);
+}
 
 // ---------------------------------------------------------------- list release
 
@@ -113,6 +222,7 @@ void WRL_releaseValueList(WRL_AstValue* pHead)
 {
     while (pHead) {
         WRL_AstValue* pNext = pHead->getNextValue();
+        if (isNumber(pHead)) dropNumberRun(pHead);
         WRL_AstValue::release(pHead);
         pHead = pNext;
     }
@@ -162,6 +272,9 @@ void WRL_releaseScriptGuts(WRL_AstScriptGut* pHead)
 
 bool fillDataValue(WRL_AstValue* pList, WRL_DataValue* pValue)
 {
+    if (pList && !pList->getSibling() && isNumber(pList)) {
+        if (const WRL_NumberRun* pRun = WRL_findNumberRun(pList)) return fillFromNumberRun(pList, *pRun, pValue);
+    }
     pList = static_cast<WRL_AstValue*>(WRL_AstTree::reverseSiblings(pList));
     bool isNodeList = pValue->getType() == e_MFNode;
     int count = 0;

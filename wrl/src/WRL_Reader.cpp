@@ -197,6 +197,7 @@ void WRL_resetReader()
     yyroot = nullptr;
     inputRefused = false;
     WRL_readerArena.freeAll();
+    WRL_forgetNumberRuns();
     WRL_resetScanner();
 }
 

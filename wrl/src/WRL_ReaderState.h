@@ -5,6 +5,7 @@
 
 #include "wrl_ast.h"
 
+#include <cstdint>
 #include <vector>
 
 class WRL_Event;
@@ -50,6 +51,28 @@ void WRL_releaseNodeGuts(WRL_AstNodeGut* pHead);
 void WRL_releaseScriptGuts(WRL_AstScriptGut* pHead);
 void WRL_releaseInterface(WRL_AstInterfaceDeclaration* pHead);
 void WRL_releaseExternInterface(WRL_AstExternInterfaceDeclaration* pHead);
+
+// Lists of numbers (a bracketed list or a bare run) are kept packed: the list is its first value
+// alone, and every later number is copied into the run recorded for that first value and goes
+// back to its pool at once. A run holds the numbers in file order.
+struct WRL_PackedNumber {
+    WRL_AstValueType _type; // e_int or e_double
+    uint32_t _bits;         // the integer's bit pattern (WRL_AstValue::getBits)
+    union {
+        int32_t _int;
+        double _double;
+    } _value;
+};
+typedef std::vector<WRL_PackedNumber> WRL_NumberRun;
+
+// The first number of a list: forgets any run an earlier list with the same head left behind.
+WRL_AstValue* WRL_startNumbers(WRL_AstValue* pFirst);
+// Packs pNumber into the run of the list headed by pHead and releases it; returns pHead.
+WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber);
+// The run of the list headed by pHead, or null when the list holds one number or none.
+const WRL_NumberRun* WRL_findNumberRun(const WRL_AstValue* pHead);
+// Forgets every run (the reader's reset).
+void WRL_forgetNumberRuns();
 
 // Value lists are built newest first; the newest value links to the one before it.
 template <class T>
