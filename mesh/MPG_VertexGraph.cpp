@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "MPG_BoundingLoop.h"
+#include "MPG_MqCoder.h"
 
 MPG_VertexGraph::MPG_VertexGraph() = default;
 
@@ -377,6 +378,51 @@ bool MPG_VertexGraph::replay(MPG_BoundingLoop& loop) const {
                 loop.splice(loop.getCurrent(), successor, !reversed);
             loop.pop(a, b);
         }
+    }
+    return true;
+}
+
+bool MPG_VertexGraph::encode(MPG_MqCoder& coder) const {
+    const int simple = getNumberOfBackwardRuns() == 0 ? 1 : 0;
+    coder.codeBit(simple, ctxVgSimple);
+    std::vector<int> stack; // run index of every loop, -1 once closed
+    int live = 0;
+    bool afterBranch = false;
+    const int nRuns = getNumberOfRuns();
+    for (int i = 0; i < nRuns; ++i) {
+        const unsigned char flags = _flags_VEC[i];
+        const int last = (flags & e_RunLast) ? 1 : 0;
+        const int forward = (flags & e_RunForward) ? 1 : 0;
+        bool leaf = (flags & e_RunLeaf) != 0;
+        if (!afterBranch) coder.codeBit(last, ctxVgLast);
+        if (!afterBranch && live > 0) coder.codeBit(forward, ctxVgForward);
+        if (forward) {
+            const int length = _runLength_VEC[i];
+            if (length < 1) return false;
+            for (int j = 1; j < length; ++j) coder.codeBit(0, ctxVgRunLength);
+            coder.codeBit(1, ctxVgRunLength);
+            coder.codeBit(leaf ? 1 : 0, ctxVgLeaf);
+            if (leaf && !simple) {
+                const int closes = (flags & e_RunLoop) ? 1 : 0;
+                coder.codeBit(closes, ctxVgLoop);
+                if (closes) {
+                    stack.push_back(i);
+                    ++live;
+                }
+            }
+        } else {
+            const int k = _loopIndex_VEC[i];
+            if (k < 0 || k >= static_cast<int>(stack.size()) || stack[k] < 0) return false;
+            const int c = live;
+            int r = 0;
+            for (int j = 0; j < k; ++j)
+                if (stack[j] >= 0) ++r;
+            stack[k] = -1;
+            --live;
+            for (int t = 0; t <= r && t + 1 != c; ++t) coder.codeBit(t >= r ? 1 : 0, ctxVgLoopIndex);
+            leaf = true;
+        }
+        afterBranch = !leaf;
     }
     return true;
 }
