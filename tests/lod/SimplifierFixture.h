@@ -5,6 +5,7 @@
 // for tests of the stages, and a capture of the log stream.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ struct State {
     MPG_Simplifier s;
     int ok = 0;
 
-    State(const std::vector<float>& c, const std::vector<int>& f, float tolerance = 1.0f, int mode = 1)
+    // prepare sets what the call would (attributes, bindings) before init.
+    State(const std::vector<float>& c, const std::vector<int>& f, float tolerance = 1.0f, int mode = 1,
+          const std::function<void(MPG_Simplifier&)>& prepare = nullptr)
         : coord(c), faces(f) {
         const int nV = static_cast<int>(coord.size() / 3), nT = static_cast<int>(faces.size() / 3);
         vertexMap.assign(nV, -1);
@@ -45,6 +48,7 @@ struct State {
         s._tolerance = tolerance;
         s._placementMode = mode;
         s._boundaryCollapses = 1;
+        if (prepare) prepare(s);
         ok = s.init();
     }
     ~State() { smp::_smpHashRelease(&table); }
