@@ -98,6 +98,12 @@ public:
     // Neighbour of input triangle t around input vertex v within its fan (direction 0: across the
     // edge to t's next corner, 1: to its previous corner); -1 at a fan's end.
     int fanNeighbour(int t, int v, int direction);
+    // Edge records by corner (MPG_SimplifierEdgeLookup.cpp): _pCornerEdge from the edge records;
+    // the record of edge {u, w} of triangle t (the hash table when the corner has none); and
+    // _smpNextTriangle through it.
+    void buildCornerEdges();
+    const _smpEdge* triangleEdge(int t, int u, int w);
+    int nextTriangle(int t, int v, int direction);
 
     // ---- Implicit topology (MPG_SimplifierTopology.cpp) ----
     int vertexRoot(int v);
@@ -230,6 +236,9 @@ public:
     // The end whose position is tried when both end points are tried (placement mode 0); its
     // attributes go to the merged vertex.
     int _triedEnd = -1;
+    // Per triangle corner k, the record of the edge from corner k to corner k + 1 (-1 when the
+    // record does not list the triangle).
+    std::vector<int> _pCornerEdge;
     // Storage of the write-back, reserved before the main loop changes the caller's arrays.
     smp::_smpWriteBackWork* _pWriteBackWork = nullptr; // not owned
 };

@@ -96,7 +96,7 @@ int MPG_Simplifier::checkMixedLink(int s, int b, int* triangles, const int* RT, 
             int t = triangleRoot(current);
             int roots[3], inputs[3];
             if (!_smpRotateTriangle(s, _pVertexParent, _pFaces + 3 * t, roots, inputs)) return 0;
-            const _smpEdge* record = _smpFindEdge(_pEdgeTable, inputs[0], inputs[position]);
+            const _smpEdge* record = triangleEdge(t, inputs[0], inputs[position]);
             if (record == nullptr) return 0;
             _smpOrientedEdge oriented;
             _smpOrientEdge(s, _pVertexParent, _pEdges[edgeRoot(static_cast<int>(record - _pEdges))], &oriented);
@@ -173,11 +173,11 @@ int MPG_Simplifier::checkNoDuplicateTriangles(int e, int test, int update) {
     if (R0 < 0) return 0;
     int N0[3], N1[3] = {-1, -1, -1};
     for (int k = 0; k < 3; ++k)
-        N0[k] = _smpNextTriangle(R0, _pFaces, _pEdgeTable, _pFaces[3 * static_cast<size_t>(R0) + k], 1);
+        N0[k] = nextTriangle(R0, _pFaces[3 * static_cast<size_t>(R0) + k], 1);
     bool adjacent = false;
     if (R1 >= 0)
         for (int k = 0; k < 3; ++k) {
-            N1[k] = _smpNextTriangle(R1, _pFaces, _pEdgeTable, _pFaces[3 * static_cast<size_t>(R1) + k], 1);
+            N1[k] = nextTriangle(R1, _pFaces[3 * static_cast<size_t>(R1) + k], 1);
             if (N1[k] == R0) adjacent = true;
         }
     int clusters[6];

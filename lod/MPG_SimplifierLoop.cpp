@@ -262,9 +262,9 @@ int MPG_Simplifier::applyMixedCollapse(int e, int s, int i, int b, int c, _smpRi
     // 1. The edges of T0 and T1 from s to their third corners: Ex and Ey.
     int roots[3], inputs[3];
     _smpRotateTriangle(s, _pVertexParent, _pFaces + 3 * static_cast<size_t>(T0), roots, inputs);
-    const _smpEdge* ex = _smpFindEdge(_pEdgeTable, inputs[0], inputs[2]);
+    const _smpEdge* ex = triangleEdge(T0, inputs[0], inputs[2]);
     _smpRotateTriangle(s, _pVertexParent, _pFaces + 3 * static_cast<size_t>(T1), roots, inputs);
-    const _smpEdge* ey = _smpFindEdge(_pEdgeTable, inputs[0], inputs[1]);
+    const _smpEdge* ey = triangleEdge(T1, inputs[0], inputs[1]);
     const int Ex = edgeRoot(static_cast<int>(ex - _pEdges));
     const int Ey = edgeRoot(static_cast<int>(ey - _pEdges));
     releaseCorners(e);

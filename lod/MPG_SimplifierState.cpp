@@ -117,6 +117,7 @@ int MPG_Simplifier::init() {
         _textureAreaChange = 0;
         _pendingTextureAreaChange = 0;
 
+        buildCornerEdges();
         auditFans();
         return 1;
     } catch (const std::bad_alloc&) {
@@ -147,6 +148,7 @@ void MPG_Simplifier::releaseInit() {
     std::vector<int>().swap(_pCornerFan);
     std::vector<int>().swap(_pFanTransitions);
     std::vector<unsigned char>().swap(_pFanOpen);
+    std::vector<int>().swap(_pCornerEdge);
 }
 
 // Groups the corners around every input vertex into fans (joined across edges whose two
@@ -270,7 +272,7 @@ int MPG_Simplifier::fanNeighbour(int t, int v, int direction) {
     int k = cornerOf(_pFaces, t, v);
     if (k < 0) return -1;
     int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
-    const _smpEdge* edge = _smpFindEdge(_pEdgeTable, v, d);
+    const _smpEdge* edge = triangleEdge(t, v, d);
     if (edge == nullptr || !isFanEdge(*edge)) return -1;
     int from = direction == 0 ? d : v;
     int to = direction == 0 ? v : d;

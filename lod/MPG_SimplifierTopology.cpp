@@ -88,7 +88,7 @@ int MPG_Simplifier::ringAround(int v, int start, int n, _smpRing& ring) {
         int j = 0;
         while (j < 3 && vertexRoot(c[j]) != v) ++j;
         if (j == 3) return 0;
-        const _smpEdge* record = _smpFindEdge(_pEdgeTable, c[j], c[(j + 2) % 3]);
+        const _smpEdge* record = triangleEdge(t, c[j], c[(j + 2) % 3]);
         if (record == nullptr) return 0;
         int ek = edgeRoot(static_cast<int>(record - _pEdges));
         ring.E[k] = ek;
@@ -128,7 +128,7 @@ int MPG_Simplifier::boundaryRing(int v, int start, int n, _smpRing& ring, int di
         ring.T[k] = t;
         int roots[3], inputs[3];
         if (!_smpRotateTriangle(v, _pVertexParent, _pFaces + 3 * t, roots, inputs)) return 0;
-        const _smpEdge* record = _smpFindEdge(_pEdgeTable, inputs[0], inputs[position]);
+        const _smpEdge* record = triangleEdge(t, inputs[0], inputs[position]);
         if (record == nullptr) return 0;
         int ek = edgeRoot(static_cast<int>(record - _pEdges));
         ring.E[k] = ek;

@@ -201,4 +201,5 @@ void MPG_Simplifier::freeAll() {
     release(_pCornerFan);
     release(_pFanTransitions);
     release(_pFanOpen);
+    release(_pCornerEdge);
 }

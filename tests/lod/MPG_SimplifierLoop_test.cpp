@@ -77,18 +77,28 @@ Mesh bipyramid(int n) {
 TEST(MPG_SimplifierLoop, BoundaryCollapseNextToAValenceOneCornerQueuesTheLiveEdge) {
     State st(square(), 10.0f, 2, 1);
     st.s.pushAllEdges();
-    // Edge {2,0}: its triangle runs 2 -> 0 and 0 has no other triangle, so 0 joins 2 and the
-    // edges {2,1} and {1,0} become one boundary edge.
+    // Edge {2,0}: its triangle 0 runs 2 -> 0 and 0 has no other triangle, so when 0 joins 2 the
+    // edges {2,1} and {1,0} become one boundary edge. (The fan test refuses such a collapse in
+    // the main loop, since vertex 0 would lose its last triangle; the update is driven directly.)
     const int e = st.edge(2, 0), e21 = st.edge(2, 1), e10 = st.edge(1, 0);
+    EXPECT_EQ(st.s.checkFans(e), 0);
+    MPG_Simplifier::_smpRing& A = st.s._ringScratch[0];
+    MPG_Simplifier::_smpRing& B = st.s._ringScratch[1];
+    ASSERT_EQ(st.s.boundaryRing(2, 0, 2, A, 2), 1);
+    ASSERT_EQ(st.s.boundaryRing(0, 0, 1, B, 1), 1);
+    ASSERT_EQ(st.s.SimplifiedBoundaryVertexLocation(2, 0, A.V, B.V, 2, 1, 2, 2), 1);
+    ASSERT_EQ(st.s.checkBoundaryQuality(A, 2, 2), 1);
+    ASSERT_EQ(st.s.checkBoundaryQuality(B, 1, 1), 1);
     st.s._pHeap->remove(st.s._pEdgeState[e]);
     st.s._pEdgeState[e] = st.s._poppedMark;
-    ASSERT_EQ(st.s.collapseBoundaryEdge(e, 2, 0, st.s._pValence[2], st.s._pValence[0], 2), 1);
-    EXPECT_EQ(st.map[0], 2);
+    st.s.applyBoundaryCollapse(e, A, B, 2, 1);
+    EXPECT_EQ(st.s.vertexRoot(0), 2);
     EXPECT_EQ(st.s._pEdgeState[e], -7);
     // The edge that became the child is the merged one; the live one stays queued.
     EXPECT_EQ(st.s.edgeRoot(e21), e10);
     EXPECT_EQ(st.s._pEdgeState[e21], -4);
     EXPECT_EQ(st.s.isEdgeQueued(e10), 1);
+    EXPECT_EQ(st.s.triangleRoot(0), 1);
     EXPECT_EQ(st.s._pValence[2], 1);
     EXPECT_EQ(st.s._pValence[1], 1);
     EXPECT_FLOAT_EQ(st.mesh.coord[3 * 2 + 1], 0.5f);
