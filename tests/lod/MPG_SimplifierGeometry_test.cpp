@@ -48,8 +48,12 @@ TEST(MPG_SimplifierGeometry, SolveQuadratic) {
         double x1 = -9, x2 = -9;
         int n = _smpSolveQuadratic(k.a, k.b, k.c, &x1, &x2, 1e-12);
         EXPECT_EQ(n, k.n) << k.a << " " << k.b << " " << k.c;
-        if (n >= 1) EXPECT_NEAR(x1, k.x1, 1e-12);
-        if (n == 2) EXPECT_NEAR(x2, k.x2, 1e-12);
+        if (n >= 1) {
+            EXPECT_NEAR(x1, k.x1, 1e-12);
+        }
+        if (n == 2) {
+            EXPECT_NEAR(x2, k.x2, 1e-12);
+        }
     }
 }
 
