@@ -45,8 +45,9 @@ public:
     // when a level keeps every vertex or has at most 1% of level 0's vertices. False when level
     // 0 is missing, not made of triangles, has no face or vertex, has attribute arrays that do
     // not match their bindings, or memory runs out. A failed simplification ends the build with
-    // true and the levels made so far. placementMode goes to the simplifier unchanged.
-    bool buildLevels(int placementMode);
+    // true and the levels made so far. placementMode and boundaryCollapses (non-zero: edges on
+    // or touching the boundary may collapse) go to the simplifier unchanged.
+    bool buildLevels(int placementMode, int boundaryCollapses = 1);
 
     int getDimension() const { return _dimension; }
     int getNumberOfLevels() const { return static_cast<int>(_coordOffset_VEC.size()) - 1; }

@@ -56,7 +56,7 @@ bool MPG_ClustSurf::appendLevel(const std::vector<int>& vertexMap, int nV, const
     }
 }
 
-bool MPG_ClustSurf::buildLevels(int placementMode) {
+bool MPG_ClustSurf::buildLevels(int placementMode, int boundaryCollapses) {
     while (getNumberOfLevels() > 1) popLevel();
     if (getNumberOfLevels() != 1) return false;
     if (!_coordIndex_VEC.empty() && _coordIndex_VEC.back() >= 0) _coordIndex_VEC.push_back(-1);
@@ -116,7 +116,7 @@ bool MPG_ClustSurf::buildLevels(int placementMode) {
                                              normalSize > 0 ? normals.data() : nullptr,
                                              texCoordSize > 0 ? texCoords.data() : nullptr, colorBinding,
                                              normalBinding, texCoordBinding, tolerance, vertexMap.data(),
-                                             vertexError.data(), placementMode, 1);
+                                             vertexError.data(), placementMode, boundaryCollapses);
             // A refused simplification leaves nothing to append; the levels so far stand.
             if (ok == 0) return true;
             if (newNV == nV) return true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "KZF_Settings.h"
 #include "MPG_AttributeCoder.h"
 #include "MPG_BitWriter.h"
 #include "MPG_ByteBuffer.h"
@@ -71,8 +72,29 @@ bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, int bitsPerCoord, int /*bi
                                        int bitsPerTexCoord, bool saveWrlLevels, const char* outDir,
                                        const char* inputName) {
     _clustSurf.setIfsQ(ifs);
-    if (!_clustSurf.buildLevels(1)) return false;
+    // A tree polygon that holds an edge of the mesh boundary has no place a decoder can find
+    // from the coarse mesh and its forest edges, so an open mesh keeps its boundary edges.
+    int boundaryCollapses = 1;
+    {
+        std::vector<int> faces = ifs.getCoordIndex();
+        MPG_LevelMesh mesh(faces);
+        if (mesh.getNumberOfEdges() > 0 && mesh.getNumberOfBoundaryEdges() > 0) boundaryCollapses = 0;
+    }
+    if (!_clustSurf.buildLevels(1, boundaryCollapses)) return false;
     const int levels = _clustSurf.getNumberOfLevels();
+    // The trees of a refinement layer have no values of their own for attributes bound per face
+    // or per corner; reading the base mesh's values for them would code values of other faces.
+    if (levels > 1) {
+        const MPG_Binding bindings[] = {_clustSurf.getNormalBinding(), _clustSurf.getColorBinding(),
+                                        _clustSurf.getTexCoordBinding()};
+        for (MPG_Binding b : bindings)
+            if (b == e_BindingPerFace || b == e_BindingPerCorner) {
+                std::fprintf(KZF_settings.logStream,
+                             "MPG_IfsQ::compress: refinement layers cannot carry attributes bound per face or "
+                             "per corner\n");
+                return false;
+            }
+    }
 
     // The quantiser boxes cover every level: fitted to the input and grown over the simplified
     // levels, whose merged positions may lie outside it. One level keeps the plain stream.

@@ -32,8 +32,9 @@ public:
 
     // Builds the levels from the face set, writes each level as "-Cnn.wrl" when asked (00 the
     // coarsest), fits the quantisers of the attributes to level 0 and grows them over every
-    // level, and makes the face set the coarsest level. False on a failed build, quantiser or
-    // level fetch.
+    // level, and makes the face set the coarsest level. An open mesh is simplified without
+    // boundary collapses. False on a failed build, quantiser or level fetch, and when there is
+    // more than one level and an attribute is bound per face or per corner.
     bool prepareLevels(MPG_IfsQ& ifs, int bitsPerCoord, int bitsPerNormal, int bitsPerColor, int bitsPerTexCoord,
                        bool saveWrlLevels, const char* outDir, const char* inputName);
     int getNumberOfLevels() const { return _clustSurf.getNumberOfLevels(); }

@@ -15,6 +15,7 @@
 #include "MPG_ByteBuffer.h"
 #include "MPG_CompressLevels.h"
 #include "MPG_Ifs.h"
+#include "MPG_Mesh.h"
 #include "MPG_Quantizer.h"
 
 namespace {
@@ -207,5 +208,164 @@ TEST(MPG_CompressLevels, RefinementLayersAreFramedInOrder) {
         // A body follows every header.
         const size_t end = static_cast<size_t>(2 * layer) < at.size() ? at[2 * layer] : b.size();
         EXPECT_GT(end, r + 4);
+    }
+}
+
+namespace {
+
+std::vector<uint8_t> compressed(MPG_IfsQ& ifs, bool hierarchical, bool saveLevels, bool& ok) {
+    MPG_ByteBuffer buffer;
+    ok = ifs.compress(&buffer, 10, 9, 6, 10, hierarchical, saveLevels);
+    return buffer.bytes();
+}
+
+} // namespace
+
+TEST(MPG_CompressLevels, OneLevelStreamEqualsTheSingleLevelStream) {
+    // A tetrahedron cannot lose a vertex and stay a closed manifold: one level.
+    const float coords[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const int faces[] = {0, 2, 1, -1, 0, 1, 3, -1, 0, 3, 2, -1, 1, 2, 3, -1};
+    MPG_IfsQ a, b;
+    for (MPG_IfsQ* ifs : {&a, &b}) {
+        ifs->_coord_VEC.assign(std::begin(coords), std::end(coords));
+        ifs->_coordIndex_VEC.assign(std::begin(faces), std::end(faces));
+    }
+    QuietLog quiet;
+    bool okPlain = false, okLevels = false;
+    const std::vector<uint8_t> plain = compressed(a, false, false, okPlain);
+    const std::vector<uint8_t> levels = compressed(b, true, false, okLevels);
+    ASSERT_TRUE(okPlain);
+    ASSERT_TRUE(okLevels);
+    EXPECT_EQ(levels, plain);
+    EXPECT_EQ(b._coordIndex_VEC, a._coordIndex_VEC);
+}
+
+TEST(MPG_CompressLevels, HierarchicalStreamAndLevelFiles) {
+    QuietLog quiet;
+    char dir[] = "/tmp/kzfc_hm_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const auto savedDir = KZF_settings.outDir;
+    const auto savedName = KZF_settings.inputName;
+    KZF_settings.outDir = std::string(dir);
+    KZF_settings.inputName = std::string("ball");
+
+    MPG_IfsQ ifs;
+    icosphere(ifs, 2);
+    const size_t nV0 = ifs.getNumberOfVertices();
+    bool ok = false;
+    const std::vector<uint8_t> stream = compressed(ifs, true, true, ok);
+    KZF_settings.outDir = savedDir;
+    KZF_settings.inputName = savedName;
+    ASSERT_TRUE(ok);
+    // The face set is now the coarsest level.
+    EXPECT_LT(static_cast<size_t>(ifs.getNumberOfVertices()), nV0);
+
+    MPG_ByteBuffer copy;
+    copy.appendBytes(static_cast<int>(stream.size()), stream.data());
+    const std::vector<size_t> at = startCodes(copy);
+    // Header, layer 0, base mesh, then two sections per refinement layer.
+    ASSERT_GE(at.size(), 5u);
+    ASSERT_EQ(at.size() % 2, 1u);
+    const int layers = static_cast<int>(at.size() - 3) / 2;
+    for (int layer = 1; layer <= layers; ++layer) {
+        const size_t l = at[1 + 2 * layer];
+        EXPECT_EQ(stream[l + 1], 0x30);
+        EXPECT_EQ(stream[l + 2], layer);
+        EXPECT_EQ(stream[l + 4], 0x32);
+    }
+    EXPECT_EQ(stream.back(), 0xFF);
+
+    // One file per level, 00 the coarsest; nothing beyond.
+    for (int j = 0; j <= layers; ++j) {
+        const std::string name = MPG_levelFileName(dir, "ball", j);
+        EXPECT_EQ(access(name.c_str(), F_OK), 0) << name;
+        std::remove(name.c_str());
+    }
+    EXPECT_NE(access(MPG_levelFileName(dir, "ball", layers + 1).c_str(), F_OK), 0);
+    rmdir(dir);
+}
+
+TEST(MPG_CompressLevels, HierarchicalModeRefusesWhatItCannotSplit) {
+    QuietLog quiet;
+    struct Case {
+        const char* name;
+        std::vector<float> coords;
+        std::vector<int> faces;
+    };
+    const Case cases[] = {
+        {"quad", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 3, -1}},
+        // Two triangles meeting at one vertex.
+        {"not a manifold", {0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 0, 0, 0, -1, 0}, {0, 1, 2, -1, 0, 3, 4, -1}},
+    };
+    for (const Case& c : cases) {
+        MPG_IfsQ ifs;
+        ifs._coord_VEC = c.coords;
+        ifs._coordIndex_VEC = c.faces;
+        bool ok = true;
+        const std::vector<uint8_t> stream = compressed(ifs, true, false, ok);
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_TRUE(stream.empty()) << c.name;
+    }
+}
+
+namespace {
+
+// An open n x n grid with a gentle height field.
+void openGrid(MPG_Ifs& ifs, int n) {
+    ifs.clear();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float fx = static_cast<float>(x) / (n - 1), fy = static_cast<float>(y) / (n - 1);
+            ifs._coord_VEC.insert(ifs._coord_VEC.end(), {fx, fy, 0.2f * std::sin(3 * fx) * std::cos(2 * fy)});
+        }
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int v = y * n + x;
+            ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {v, v + 1, v + n + 1, -1, v, v + n + 1, v + n, -1});
+        }
+}
+
+int boundaryEdges(const Ints& faces) {
+    Ints copy = faces;
+    MPG_LevelMesh mesh(copy);
+    mesh.getNumberOfEdges();
+    return mesh.getNumberOfBoundaryEdges();
+}
+
+} // namespace
+
+TEST(MPG_CompressLevels, OpenMeshesKeepTheirBoundary) {
+    QuietLog quiet;
+    MPG_IfsQ ifs;
+    openGrid(ifs, 20);
+    const int boundary = boundaryEdges(ifs._coordIndex_VEC);
+    MPG_CompressLevels levels;
+    ASSERT_TRUE(levels.prepareLevels(ifs, 10, 9, 6, 10, false, ".", "grid"));
+    ASSERT_GT(levels.getNumberOfLevels(), 1);
+    // No tree of a refinement layer holds a boundary edge: every level has the input's boundary.
+    for (int k = 0; k < levels.getNumberOfLevels(); ++k) {
+        Ints faces;
+        ASSERT_TRUE(levels.getClustSurf().getCoordIndex(k, faces));
+        EXPECT_EQ(boundaryEdges(faces), boundary) << k;
+    }
+}
+
+TEST(MPG_CompressLevels, PerFaceAndPerCornerValuesRefuseRefinement) {
+    QuietLog quiet;
+    for (int perCorner = 0; perCorner < 2; ++perCorner) {
+        MPG_IfsQ ifs;
+        icosphere(ifs, 2);
+        const int nF = countFaces(ifs._coordIndex_VEC);
+        if (perCorner) {
+            ifs._color_VEC = {1, 0, 0, 0, 1, 0};
+            for (int c : ifs._coordIndex_VEC) ifs._colorIndex_VEC.push_back(c < 0 ? -1 : c % 2);
+        } else {
+            for (int f = 0; f < nF; ++f) ifs._color_VEC.insert(ifs._color_VEC.end(), {f % 2 * 1.0f, 0.5f, 0.25f});
+            ifs._colorPerVertex = false;
+        }
+        bool ok = true;
+        const std::vector<uint8_t> stream = compressed(ifs, true, false, ok);
+        EXPECT_FALSE(ok) << perCorner;
+        EXPECT_TRUE(stream.empty()) << perCorner;
     }
 }
