@@ -330,7 +330,9 @@ TEST(MPG_Connectivity, ReplayAndCountInvariants) {
         EXPECT_EQ(ftree, mesh.getNumberOfFtreeEdges());
         for (int e = 0; e < nE; ++e) {
             EXPECT_FALSE(mesh.isVtreeEdge(e) && mesh.isFtreeEdge(e));
-            if (mesh.getNumberOfEdgeFaces(e) < 2) EXPECT_FALSE(mesh.isFtreeEdge(e));
+            if (mesh.getNumberOfEdgeFaces(e) < 2) {
+                EXPECT_FALSE(mesh.isFtreeEdge(e));
+            }
         }
 
         // Orders are permutations; fathers come first.
