@@ -3,6 +3,9 @@
 
 #include <vector>
 
+class MPG_AttributeCoder;
+class MPG_MqCoder;
+
 // Kind of a triangle of the triangle tree (bits 0-2 of its code).
 enum MPG_TriangleKind : int {
     e_TriLeaf = 0,      // no child
@@ -31,6 +34,19 @@ public:
     int getNumberOfRuns() const;
     // Some triangle has polygon-edge flag 0.
     bool hasPolygons() const;
+
+    // Codes the runs: per leaf or branch, the one-child triangles before it in unary and then
+    // whether it is a leaf. False (nothing coded) for a malformed tree.
+    bool encode(MPG_MqCoder& coder) const;
+    // Codes the marching and polygon-edge bits and the attribute values, read from triData at
+    // position (advanced past them). loop holds the decoder vertex numbers of the nT + 2 loop
+    // positions and is read, with labels[offset + vertex] and visited, only when an attribute is
+    // per vertex. False for a malformed tree, a loop of the wrong size, a vertex or label outside
+    // labels or visited, data that runs out, or a value the value coder refuses.
+    bool encodeData(MPG_MqCoder& coder, int offset, const std::vector<int>& loop, std::vector<int>& visited,
+                    const std::vector<int>& labels, const MPG_AttributeCoder& coordCoder,
+                    const MPG_AttributeCoder& normalCoder, const MPG_AttributeCoder& colorCoder,
+                    const MPG_AttributeCoder& texCoordCoder, const std::vector<int>& triData, int& position) const;
 
 private:
     std::vector<int> _code_VEC;
