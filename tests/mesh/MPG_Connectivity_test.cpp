@@ -113,6 +113,27 @@ TEST(MPG_Connectivity, Tetrahedron) {
     EXPECT_TRUE(last && forward && leaf && !loop && !reversed);
     EXPECT_EQ(length, 3);
     EXPECT_EQ(r.visited, (Ints{0, 0, 0, 0}));
+    // Coded: simple 1, last 1, the length as 0 0 1, leaf 1, and no loop bit.
+    auto body = [](auto&& code) {
+        MPG_ByteBuffer buffer;
+        MPG_MqCoder coder;
+        coder.attach(&buffer);
+        coder.start();
+        resetAllContexts();
+        code(coder);
+        coder.finish();
+        return buffer.bytes();
+    };
+    const auto coded = body([&](MPG_MqCoder& c) { EXPECT_TRUE(r.graphs[0]->encode(c)); });
+    const auto expected = body([](MPG_MqCoder& c) {
+        c.codeBit(1, ctxVgSimple);
+        c.codeBit(1, ctxVgLast);
+        c.codeBit(0, ctxVgRunLength);
+        c.codeBit(0, ctxVgRunLength);
+        c.codeBit(1, ctxVgRunLength);
+        c.codeBit(1, ctxVgLeaf);
+    });
+    EXPECT_EQ(coded, expected);
 }
 
 TEST(MPG_Connectivity, TraceOfOneTriangle) {
