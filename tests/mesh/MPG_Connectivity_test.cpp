@@ -174,11 +174,12 @@ TEST(MPG_Connectivity, SmallMeshes) {
         Ints codes;
         Ints traversal;
         Ints faceOrder;
+        Ints replayed; // loop 0 of the vertex graph's replay
     };
     const Case cases[] = {
-        {"triangle", {0, 1, 2, -1}, {8}, {0, 1, 2}, {0}},
-        {"quad", {0, 1, 2, 3, -1}, {10, 0}, {0, 1, 2, 3}, {0}},
-        {"branch fan", {0, 1, 2, -1, 2, 1, 3, -1, 0, 2, 4, -1}, {11, 8, 8}, {0, 1, 3, 2, 4}, {0, 2, 1}},
+        {"triangle", {0, 1, 2, -1}, {8}, {0, 1, 2}, {0}, {0, 1, 2}},
+        {"quad", {0, 1, 2, 3, -1}, {10, 0}, {0, 1, 2, 3}, {0}, {0, 1, 2, 3}},
+        {"branch fan", {0, 1, 2, -1, 2, 1, 3, -1, 0, 2, 4, -1}, {11, 8, 8}, {0, 1, 3, 2, 4}, {0, 2, 1}, {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +191,11 @@ TEST(MPG_Connectivity, SmallMeshes) {
         EXPECT_EQ(r.codes(), c.codes);
         EXPECT_EQ(r.traversal, c.traversal);
         EXPECT_EQ(r.faceOrder, c.faceOrder);
+        MPG_BoundingLoop replayed;
+        ASSERT_TRUE(r.graphs[0]->replay(replayed));
+        Ints loop0;
+        replayed.collectLoop(0, loop0);
+        EXPECT_EQ(loop0, c.replayed);
     }
     const Ints q = coordinates(5);
     Representation triangle, quad, fan;
