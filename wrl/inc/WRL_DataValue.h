@@ -244,6 +244,9 @@ public:
     // MFVec3f make no whole number of tuples. isFilledFromAst asks; finishFromAst fails COM_ASSERT.
     bool isFilledFromAst(int count) const;
     void finishFromAst(int count) const;
+    // Room for count more values from setFromAst in the storage of a multiple-valued field
+    // (nothing for the other types).
+    void reserveFromAst(size_t count);
 
     union alignas(8) Value {
         bool _bool;

@@ -529,3 +529,29 @@ void WRL_DataValue::finishFromAst(int count) const
     COM_ASSERT(isFilledFromAst(count),
                _type == e_SFImage ? "fewer SFImage pixels than width x height" : "numbers that make no whole tuple");
 }
+
+void WRL_DataValue::reserveFromAst(size_t count)
+{
+    switch (_type) {
+    case e_MFColor:
+    case e_MFFloat:
+    case e_MFRotation:
+    case e_MFVec2f:
+    case e_MFVec3f: {
+        std::vector<float>& values = _value._pFloatArray->_value_VEC;
+        values.reserve(values.size() + count);
+        break;
+    }
+    case e_MFInt32: {
+        std::vector<int32_t>& values = _value._pInt32Array->_value_VEC;
+        values.reserve(values.size() + count);
+        break;
+    }
+    case e_MFTime: {
+        std::vector<double>& values = _value._pTimeArray->_value_VEC;
+        values.reserve(values.size() + count);
+        break;
+    }
+    default: break;
+    }
+}
