@@ -85,9 +85,13 @@ int MPG_Simplifier::ringAround(int v, int start, int n, _smpRing& ring) {
         int t = triangleRoot(current);
         ring.T[k] = t;
         const int* c = _pFaces + 3 * t;
-        int j = 0;
-        while (j < 3 && vertexRoot(c[j]) != v) ++j;
-        if (j == 3) return 0;
+        // v is a root: a corner naming v itself needs no root lookup.
+        int j = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : 3;
+        if (j == 3) {
+            j = 0;
+            while (j < 3 && vertexRoot(c[j]) != v) ++j;
+            if (j == 3) return 0;
+        }
         const _smpEdge* record = triangleEdge(t, c[j], c[(j + 2) % 3]);
         if (record == nullptr) return 0;
         int ek = edgeRoot(static_cast<int>(record - _pEdges));
