@@ -89,13 +89,13 @@ void simplifyGrid(benchmark::State& state) {
     static const Mesh mesh = grid();
     simplify(state, mesh);
 }
-BENCHMARK(simplifyGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(simplifyGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void simplifyTorus(benchmark::State& state) {
     static const Mesh mesh = torus();
     simplify(state, mesh);
 }
-BENCHMARK(simplifyTorus)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(simplifyTorus)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

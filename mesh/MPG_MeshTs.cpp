@@ -1,0 +1,174 @@
+#include "MPG_MeshTs.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "KZF_Platform.h"
+#include "KZF_Settings.h"
+
+namespace {
+
+struct CornerPair {
+    int face;
+    int corner;
+};
+
+void reportRepeatedVertex(const MPG_Mesh& mesh, int f) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Error: face %d has two consecutive identical veritices\n", f);
+    KZF_OutputDebugString(line);
+    const int n = mesh.getFaceSize(f);
+    for (int j = 0; j < n; ++j) {
+        std::snprintf(line, sizeof line, "corner index %d = %d\n", j, mesh.getCornerVertex(f, j));
+        KZF_OutputDebugString(line);
+    }
+}
+
+} // namespace
+
+MPG_MeshTs::MPG_MeshTs(std::vector<int>& faces) : MPG_Mesh(faces) {
+    const int nE = getNumberOfEdges();
+    _vtreeEdge_VEC.assign(nE, 0);
+    _ftreeEdge_VEC.assign(nE, 0);
+    constructTrees();
+}
+
+MPG_MeshTs::~MPG_MeshTs() {
+    std::vector<unsigned char>().swap(_vtreeEdge_VEC);
+    std::vector<unsigned char>().swap(_ftreeEdge_VEC);
+}
+
+bool MPG_MeshTs::constructTrees() {
+    FILE* log = KZF_settings.logStream;
+    std::fprintf(log, "MPG_MeshTs::constructTrees {\n");
+    const int nE = getNumberOfEdges();
+    _vtreeEdge_VEC.assign(nE, 0);
+    _ftreeEdge_VEC.assign(nE, 0);
+
+    bool failed = false;
+    getNumberOfComponents();
+    for (firstComponent(); !isComponentEnd() && !failed; nextComponent()) {
+        std::fprintf(log, "cc = %d {\n", getCurrentComponent());
+        MPG_UnionFind faceSets(getNumberOfComponentFaces(), nullptr);
+        MPG_UnionFind vertexSets(getNumberOfComponentVertices(), nullptr);
+        std::fprintf(log, "constructing face tree {\n");
+        constructFaceTree(faceSets);
+        if (faceSets.getNumberOfSets() > 1) {
+            std::fprintf(log, "ERROR constructing FTree !!!");
+            std::fprintf(log, "}\n");
+            failed = true;
+            break;
+        }
+        std::fprintf(log, "}\n");
+        std::fprintf(log, "constructing vertex tree {\n");
+        constructVertexTree(vertexSets);
+        std::fprintf(log, "}\n");
+        std::fprintf(log, "}\n");
+    }
+
+    std::fprintf(log, "nV       = %d\n", getNumberOfVertices());
+    std::fprintf(log, "nF       = %d\n", getNumberOfFaces());
+    std::fprintf(log, "nE       = %d\n", nE);
+    std::fprintf(log, "nE_vtree = %d\n", getNumberOfVtreeEdges());
+    std::fprintf(log, "nE_ftree = %d\n", getNumberOfFtreeEdges());
+    std::fprintf(log, "nE_jump  = %d\n", getNumberOfJumpEdges());
+    return !failed;
+}
+
+// Depth-first growth over (face, corner) pairs from the component's first face. A component
+// without faces has nothing to grow.
+bool MPG_MeshTs::constructFaceTree(MPG_UnionFind& faceSets) {
+    const int nFcc = getNumberOfComponentFaces();
+    if (nFcc == 0) return true;
+    std::vector<CornerPair> stack;
+    int f = getComponentFace(0);
+    int c = 0;
+    int entered = 1;
+    stack.push_back({f, 0});
+    for (;;) {
+        if (entered == nFcc) return true;
+        const int s = getFaceSize(f);
+        if (s < 1) return false;
+        for (int k = (c + 1) % s; k != c; k = (k + 1) % s) {
+            const int a = getCornerVertex(f, k);
+            const int b = getCornerVertex(f, (k + 1) % s);
+            if (a == b) reportRepeatedVertex(*this, f);
+            const MPG_Edge* e = findEdge(a, b);
+            if (isRegularEdge(e) && !_ftreeEdge_VEC[e->_index]) stack.push_back({f, k});
+        }
+        int h = -1;
+        int a = -1;
+        int b = -1;
+        while (!stack.empty() && h < 0) {
+            const CornerPair pair = stack.back();
+            stack.pop_back();
+            const int sg = getFaceSize(pair.face);
+            a = getCornerVertex(pair.face, pair.corner);
+            b = getCornerVertex(pair.face, (pair.corner + 1) % sg);
+            const MPG_Edge* e = findEdge(a, b);
+            if (e == nullptr || _vtreeEdge_VEC[e->_index] || _ftreeEdge_VEC[e->_index]) continue;
+            if (getNumberOfEdgeFaces(e) < 2) continue;
+            const int la = getFaceLocalIndex(getEdgeFace(e, 0));
+            const int lb = getFaceLocalIndex(getEdgeFace(e, 1));
+            if (la < 0 || lb < 0 || faceSets.find(la) == faceSets.find(lb)) continue;
+            faceSets.unite(la, lb);
+            _ftreeEdge_VEC[e->_index] = 1;
+            h = getOtherFace(e, pair.face);
+        }
+        if (h < 0) return false;
+        const int sh = getFaceSize(h);
+        c = findVertexInFace(h, b);
+        if (c < 0 || sh < 1 || getCornerVertex(h, (c + 1) % sh) != a) return false;
+        ++entered;
+        f = h;
+    }
+}
+
+// Kruskal over the edges in component cursor order, leaving out the face-tree edges.
+void MPG_MeshTs::constructVertexTree(MPG_UnionFind& vertexSets) {
+    for (const MPG_Edge* e = getFirstComponentEdge(); e != nullptr; e = getNextComponentEdge()) {
+        const int i = e->_index;
+        if (_vtreeEdge_VEC[i] || _ftreeEdge_VEC[i]) continue;
+        const int la = getVertexLocalIndex(e->getVertex(0));
+        const int lb = getVertexLocalIndex(e->getVertex(1));
+        if (la < 0 || lb < 0 || vertexSets.find(la) == vertexSets.find(lb)) continue;
+        vertexSets.unite(la, lb);
+        _vtreeEdge_VEC[i] = 1;
+    }
+}
+
+int MPG_MeshTs::getNumberOfVtreeEdges() const {
+    int n = 0;
+    for (unsigned char m : _vtreeEdge_VEC) n += m;
+    return n;
+}
+
+int MPG_MeshTs::getNumberOfFtreeEdges() const {
+    int n = 0;
+    for (unsigned char m : _ftreeEdge_VEC) n += m;
+    return n;
+}
+
+int MPG_MeshTs::getNumberOfJumpEdges() {
+    return getNumberOfEdges() - getNumberOfVtreeEdges() - getNumberOfFtreeEdges();
+}
+
+int MPG_MeshTs::getNumberOfTriangles() const {
+    const int nF = getNumberOfFaces();
+    int nT = 0;
+    for (int f = 0; f < nF; ++f) {
+        const int s = getFaceSize(f);
+        if (s >= 3) nT += s - 2;
+    }
+    return nT;
+}
+
+int MPG_MeshTs::getFirstFaceOfEdge(int e) const {
+    if (!hasEdgeGraph() || e < 0 || e >= _pEdgeGraph->getNumberOfEdges()) return -1;
+    return getNumberOfEdgeFaces(e) > 0 ? getEdgeFace(e, 0) : -1;
+}
+
+int MPG_MeshTs::getComponentFaceSize(int i) const {
+    const int f = getComponentFace(i);
+    return f < 0 ? 0 : getFaceSize(f);
+}

@@ -1,0 +1,109 @@
+#ifndef MPG_MESHTS_H
+#define MPG_MESHTS_H
+
+#include <vector>
+
+#include "MPG_Mesh.h"
+
+class MPG_AttributeCoder;
+class MPG_TriangleTree;
+class MPG_VertexGraph;
+
+// What the connectivity traversal reads of an attribute coder: binding (0 none, 1 per vertex,
+// 2 per face, 3 per corner), prediction mode (0 none, 1 tree, 2 parallelogram), the
+// quantised weights and the bit count.
+struct MPG_PredictionParams {
+    int binding = 0;
+    int mode = 0;
+    int bits = 0;
+    std::vector<float> weights;
+};
+
+// A mesh cut by topological surgery: per edge one mark for the vertex spanning tree and one for
+// being crossed by the face spanning tree. Edges with neither mark are jump edges.
+class MPG_MeshTs : public MPG_Mesh {
+public:
+    // Builds the mesh on the face list and runs constructTrees once (its result is not kept).
+    explicit MPG_MeshTs(std::vector<int>& faces);
+    ~MPG_MeshTs();
+
+    // Both trees of every component, from cleared marks; false when a component's face tree
+    // does not reach all its faces. Traces to the log stream.
+    bool constructTrees();
+
+    unsigned char isVtreeEdge(int e) const { return _vtreeEdge_VEC[e]; }
+    unsigned char isFtreeEdge(int e) const { return _ftreeEdge_VEC[e]; }
+    int getNumberOfVtreeEdges() const;
+    int getNumberOfFtreeEdges() const;
+    int getNumberOfJumpEdges();
+    // First corner of face f holding vertex v; -1 when none.
+    int getVertexPositionInFace(int f, int v) const { return findVertexInFace(f, v); }
+    using MPG_Mesh::getComponentFace;
+
+    // Sum over the faces of at least three corners of size - 2.
+    int getNumberOfTriangles() const;
+    // First face of edge e; -1 when it has none or there is no edge graph.
+    int getFirstFaceOfEdge(int e) const;
+    // Size of face i of the current component.
+    int getComponentFaceSize(int i) const;
+    // Face-tree mark of an edge record; 0 for none.
+    unsigned char isFtreeEdgeRecord(const MPG_Edge* edge) const {
+        return edge == nullptr ? 0 : _ftreeEdge_VEC[edge->_index];
+    }
+
+    // Triangle trees, vertex graphs, vertex order and parents, face order and the attribute
+    // values in traversal order (raw or as prediction residuals). The new trees and graphs
+    // belong to the caller. Values are indexed by vertex, face or corner after their binding,
+    // with 3, 1, 3 and 2 ints per value for coordinates, normals, colours and texture
+    // coordinates. An empty v_label is filled with 0 .. nV-1.
+    bool representConnectivity(std::vector<MPG_TriangleTree*>& trees, std::vector<MPG_VertexGraph*>& vertexGraphs,
+                               const MPG_PredictionParams& coordCoder, const MPG_PredictionParams& normalCoder,
+                               const MPG_PredictionParams& colorCoder, const MPG_PredictionParams& texCoordCoder,
+                               const std::vector<int>& coordValues, const std::vector<int>& normalValues,
+                               const std::vector<int>& colorValues, const std::vector<int>& texCoordValues,
+                               std::vector<int>& triData, std::vector<int>& visited, std::vector<int>& v_label,
+                               std::vector<int>& v_father, std::vector<int>& v_traversal,
+                               std::vector<int>& faceOrder);
+    // The same with the parameters read from the four attribute coders.
+    bool representConnectivity(std::vector<MPG_TriangleTree*>& trees, std::vector<MPG_VertexGraph*>& vertexGraphs,
+                               const MPG_AttributeCoder& coordCoder, const MPG_AttributeCoder& normalCoder,
+                               const MPG_AttributeCoder& colorCoder, const MPG_AttributeCoder& texCoordCoder,
+                               const std::vector<int>& coordValues, const std::vector<int>& normalValues,
+                               const std::vector<int>& colorValues, const std::vector<int>& texCoordValues,
+                               std::vector<int>& triData, std::vector<int>& visited, std::vector<int>& v_label,
+                               std::vector<int>& v_father, std::vector<int>& v_traversal,
+                               std::vector<int>& faceOrder);
+    // When set, representConnectivity appends loop 0 of every component's bounding loop here.
+    void setBoundingLoopSink(std::vector<std::vector<int>>* loops) { _pLoopSink = loops; }
+
+protected:
+    std::vector<unsigned char> _vtreeEdge_VEC;
+    std::vector<unsigned char> _ftreeEdge_VEC;
+
+private:
+    std::vector<std::vector<int>>* _pLoopSink = nullptr;
+
+    bool constructFaceTree(MPG_UnionFind& faceSets);
+    void constructVertexTree(MPG_UnionFind& vertexSets);
+};
+
+// Binding, prediction mode, weights and bit count of an attribute coder.
+MPG_PredictionParams MPG_getPredictionParams(const MPG_AttributeCoder& coder);
+
+// Prediction helpers of the traversal, on k-component values. Differences are taken in 64 bits
+// and wrapped to the coder's bit count.
+// Mode 2: residual[i] -= nearest integer to ((P[i]*w2) + Q[i]*w1) + R[i]*w0; otherwise nothing.
+void predictParallelogram(const MPG_PredictionParams& coder, int k, const int* P, const int* Q, const int* R,
+                          int* residual);
+// Mode 1: residual[i] = value(a)[i] - nearest integer to sum_j w_j * value(parent^(j+1)(a))[i];
+// otherwise residual is the value itself.
+void predictTree(const MPG_PredictionParams& coder, const std::vector<int>& parent, const std::vector<int>& values,
+                 int k, int a, int* residual);
+// The low bits of d as a two's-complement number; 32 or 0 bits leave d's low 32 bits.
+int wrapToBits(long long d, int bits);
+// Nearest integer, halves away from zero, of a single-precision sum.
+long long roundHalfAway(float x);
+// Appends n values; returns where they now start.
+int* appendInts(std::vector<int>& vec, int n, const int* values);
+
+#endif

@@ -1,0 +1,435 @@
+#include "MPG_Stitches.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "KZF_Settings.h"
+#include "MPG_EdgeGraph.h"
+#include "MPG_MqCoder.h"
+#include "MPG_UnionFind.h"
+
+// ---------------------------------------------------------------------------------------------
+// MPG_StitchList
+
+MPG_StitchList::MPG_StitchList() = default;
+
+MPG_StitchList::~MPG_StitchList() = default;
+
+void MPG_StitchList::resize(int n) {
+    const size_t size = n > 0 ? static_cast<size_t>(n) : 0;
+    _command_VEC.assign(size, e_StitchNone);
+    _length_VEC.assign(size, 0);
+    _stackVertex_VEC.assign(size, -1);
+    _push_VEC.assign(size, 0);
+    _reverse_VEC.assign(size, 0);
+}
+
+bool MPG_StitchList::set(int i, int command, int stackVertex, int length, unsigned char push,
+                         unsigned char reverse) {
+    if (i < 0 || i >= getSize()) return false;
+    _command_VEC[i] = command;
+    _stackVertex_VEC[i] = stackVertex;
+    _length_VEC[i] = length;
+    _push_VEC[i] = push;
+    _reverse_VEC[i] = reverse;
+    return true;
+}
+
+bool MPG_StitchList::getCommand(int i, int& command) const {
+    if (i < 0 || i >= getSize()) return false;
+    command = _command_VEC[i];
+    return true;
+}
+
+bool MPG_StitchList::getLength(int i, int& length) const {
+    if (i < 0 || i >= getSize()) return false;
+    length = _length_VEC[i];
+    return true;
+}
+
+bool MPG_StitchList::setLength(int i, int length) {
+    if (i < 0 || i >= getSize()) return false;
+    _length_VEC[i] = length;
+    return true;
+}
+
+bool MPG_StitchList::getEntry(int i, int& command, int& stackVertex, int& length, unsigned char& push,
+                              unsigned char& reverse) const {
+    if (i < 0 || i >= getSize()) return false;
+    command = _command_VEC[i];
+    stackVertex = _stackVertex_VEC[i];
+    length = _length_VEC[i];
+    push = _push_VEC[i];
+    reverse = _reverse_VEC[i];
+    return true;
+}
+
+bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqCoder& coder) {
+    if (first < 0 || end > getSize() || first > end) return false;
+    int any = 0;
+    for (int v = first; v < end && any == 0; ++v)
+        if (_command_VEC[v] != e_StitchNone) any = 1;
+    coder.codeBit(any, ctxStitchAny);
+    if (any == 0) return true;
+
+    for (int v = first; v < end; ++v) {
+        const int command = _command_VEC[v];
+        if (command == e_StitchNone) {
+            coder.codeBit(0, ctxStitchCommand);
+            continue;
+        }
+        if (command < e_StitchPush || command > e_StitchPop) return false;
+        if (command == e_StitchPush && _length_VEC[v] < 0) return false;
+        coder.codeBit(1, ctxStitchCommand);
+        coder.codeBit(command == e_StitchPush ? 0 : 1, ctxStitchKind[0]);
+        if (command != e_StitchPush) coder.codeBit(command == e_StitchPop ? 1 : 0, ctxStitchKind[1]);
+
+        if (command == e_StitchPush) {
+            for (int t = 0; t < _length_VEC[v]; ++t) coder.codeBit(0, ctxStitchPushLength);
+            coder.codeBit(1, ctxStitchPushLength);
+            stack.push_back(v);
+            continue;
+        }
+
+        // GET or POP: the partner's rank among the live stack entries, counted from the bottom.
+        const int s = _stackVertex_VEC[v];
+        int live = 0;
+        for (const int entry : stack)
+            if (entry != -1) ++live;
+        int found = -1; // the topmost entry holding s
+        int rank = live;
+        for (int k = static_cast<int>(stack.size()) - 1, above = 0; k >= 0; --k) {
+            if (stack[k] == -1) continue;
+            if (stack[k] == s) {
+                found = k;
+                rank = live - 1 - above;
+                break;
+            }
+            ++above;
+        }
+        if (found < 0 || s < 0 || s >= getSize()) {
+            std::fprintf(KZF_settings.logStream, "for GET or POP %d index %d wasn't in stack of depth %d\n", v, s,
+                         live);
+            return false;
+        }
+        if (command == e_StitchPop) {
+            if (found == static_cast<int>(stack.size()) - 1)
+                stack.pop_back();
+            else
+                stack[found] = -1;
+        }
+        const int push = _push_VEC[v] != 0 ? 1 : 0;
+        if (push) stack.push_back(v);
+
+        for (int t = 0; t <= rank && t + 1 != live; ++t) coder.codeBit(t >= rank ? 1 : 0, ctxStitchStackIndex);
+        const int length = _length_VEC[v];
+        const long long magnitude = length < 0 ? -static_cast<long long>(length) : length;
+        for (long long t = 0; t < magnitude; ++t) coder.codeBit(0, ctxStitchLength);
+        coder.codeBit(1, ctxStitchLength);
+        if (length != 0) coder.codeBit(length < 0 ? 1 : 0, ctxStitchSign);
+        coder.codeBit(push, ctxStitchPush);
+        const long long total = static_cast<long long>(length) + _length_VEC[s];
+        if (total != 0) coder.codeBit(_reverse_VEC[v] != 0 ? 1 : 0, ctxStitchReverse);
+        if (push) _length_VEC[v] = static_cast<int>(total);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Free functions of the builder
+
+int stitchFindRoot(int i, std::vector<int>& parent) {
+    const int n = static_cast<int>(parent.size());
+    if (i < 0 || i >= n) return -1;
+    int root = i;
+    for (int steps = 0; parent[root] != root; ++steps) {
+        if (steps >= n) return -1;
+        root = parent[root];
+        if (root < 0 || root >= n) return -1;
+    }
+    while (parent[i] != root) {
+        const int next = parent[i];
+        parent[i] = root;
+        i = next;
+    }
+    return root;
+}
+
+namespace {
+
+int ancestor(const std::vector<int>& father, int v, int steps) {
+    for (int t = 0; t < steps; ++t) v = father[v];
+    return v;
+}
+
+// True when father holds n entries in 0..n-1 and every chain reaches a vertex that is its own
+// parent; linear in n.
+bool isForest(const std::vector<int>& father, int n) {
+    if (static_cast<int>(father.size()) != n) return false;
+    for (const int f : father)
+        if (f < 0 || f >= n) return false;
+    std::vector<unsigned char> state(n, 0); // 0 unknown, 1 on the current path, 2 reaches a root
+    std::vector<int> path;
+    for (int v = 0; v < n; ++v) {
+        int u = v;
+        while (state[u] == 0 && father[u] != u) {
+            state[u] = 1;
+            path.push_back(u);
+            u = father[u];
+        }
+        if (state[u] == 1) return false; // a cycle without a root
+        state[u] = 2;
+        for (const int p : path) state[p] = 2;
+        path.clear();
+    }
+    return true;
+}
+
+} // namespace
+
+void collectStitchCandidates(int i, const std::vector<int>& seen, const std::vector<int>& classMember,
+                             const std::vector<int>& classStart, const std::vector<int>& rep,
+                             const std::vector<int>& father, std::vector<int>& partners, int& length,
+                             unsigned char& reverse) {
+    partners.clear();
+    length = 0;
+    reverse = 0;
+    auto members = [&](int v, const int*& begin, const int*& end) {
+        const int c = rep[v];
+        begin = classMember.data() + classStart[c];
+        end = begin + seen[c];
+    };
+    const int* begin;
+    const int* end;
+
+    int head = i;
+    int L = 0;
+    // Upward phase: P as (d, the L-th ancestor of d).
+    std::vector<std::pair<int, int>> P;
+    members(i, begin, end);
+    for (const int* m = begin; m != end; ++m)
+        if (*m != i) P.emplace_back(*m, *m);
+    std::vector<int> path;
+    std::vector<std::pair<int, int>> kept;
+    while (!P.empty()) {
+        path.push_back(rep[head]);
+        const int fh = father[head];
+        kept.clear();
+        for (const auto& [d, a] : P) {
+            const int e = father[a];
+            if (e == fh) continue;
+            if (father[head] == head && father[a] == a) continue;
+            if (rep[e] == rep[fh]) kept.emplace_back(d, e);
+        }
+        if (kept.empty()) break;
+        ++L;
+        P.swap(kept);
+        head = fh;
+    }
+    std::vector<int> result;
+    for (const auto& entry : P) result.push_back(entry.first);
+
+    // Turning phase: members of the next class up whose own chain runs back down the path.
+    head = father[head];
+    std::vector<int> Q;
+    members(head, begin, end);
+    const bool headIsRoot = father[head] == head;
+    for (const int* m = begin; m != end; ++m) {
+        const int g = *m;
+        if (g == head || g == i) continue;
+        if (headIsRoot && father[g] == g) continue;
+        bool match = true;
+        int a = g;
+        for (int t = L; t >= 0 && match; --t) {
+            a = father[a];
+            if (a == i || rep[a] != path[t]) match = false;
+        }
+        if (match) Q.push_back(g);
+    }
+    bool added = !Q.empty();
+    if (added) {
+        result.swap(Q);
+        ++L;
+        head = father[head];
+        reverse = 1;
+    }
+
+    // Downward phase: members of the class above whose father is one of the last partners.
+    while (added) {
+        std::vector<int> sorted(result);
+        std::sort(sorted.begin(), sorted.end());
+        Q.clear();
+        members(head, begin, end);
+        const bool rootHead = father[head] == head;
+        for (const int* m = begin; m != end; ++m) {
+            const int h = *m;
+            if (h == head || h == i) continue;
+            if (rootHead && father[h] == h) continue;
+            if (std::binary_search(sorted.begin(), sorted.end(), father[h])) Q.push_back(h);
+        }
+        added = !Q.empty();
+        if (added) {
+            result.swap(Q);
+            ++L;
+            head = father[head];
+        }
+    }
+    partners.swap(result);
+    length = L;
+}
+
+int emitStitchCommands(int count, int* vertices, const std::vector<int>& partner, std::vector<int>& length,
+                       const std::vector<unsigned char>& reverse, std::vector<int>& use, MPG_StitchList& list) {
+    if (count <= 0) return 0;
+    std::sort(vertices, vertices + count);
+    // The first vertex, to which every chain of partners leads, carries the next stitch's length.
+    if (count >= 2) length[vertices[0]] = length[vertices[1]];
+    int written = 0;
+    for (int k = 0; k < count; ++k) {
+        const int v = vertices[k];
+        const int a = partner[v];
+        if (a == -1 || a == v) {
+            if (use[v] > 0 && list.set(v, e_StitchPush, -1, length[v], 1, reverse[v])) ++written;
+            continue;
+        }
+        const int command = use[a] == 1 ? e_StitchPop : e_StitchGet;
+        if (list.set(v, command, a, length[v] - length[a], use[v] > 0 ? 1 : 0, reverse[v])) ++written;
+        --use[a];
+    }
+    return written;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MPG_StitchBuilder
+
+bool MPG_StitchBuilder::build(const std::vector<int>& ends, const std::vector<int>& father,
+                              const std::vector<int>& labels, MPG_StitchList& list) {
+    const int n = static_cast<int>(labels.size());
+    list.resize(n);
+    for (int v = 0; v < n; ++v) {
+        if (labels[v] < 0 || labels[v] >= n) {
+            std::fprintf(KZF_settings.logStream, "v_label[%d] = %d is not between 0 and %d\n", v, labels[v], n);
+            return false;
+        }
+    }
+    if (!isForest(father, n)) return false;
+    for (size_t k = 0; k < ends.size(); ++k)
+        if (ends[k] < (k == 0 ? 0 : ends[k - 1]) || ends[k] > n) return false;
+
+    std::vector<int> rep(labels);
+    for (int v = 0; v < n; ++v)
+        if (stitchFindRoot(v, rep) < 0) return false;
+
+    // Class member lists: counting sort by representative, members ascending.
+    std::vector<int> classStart(n + 1, 0);
+    for (int v = 0; v < n; ++v) ++classStart[rep[v] + 1];
+    for (int c = 0; c < n; ++c) classStart[c + 1] += classStart[c];
+    std::vector<int> classMember(n);
+    {
+        std::vector<int> next(classStart.begin(), classStart.end() - 1);
+        for (int v = 0; v < n; ++v) classMember[next[rep[v]]++] = v;
+    }
+
+    std::vector<int> partner(n, -1), length(n, -1), use(n, 0);
+    std::vector<unsigned char> reverse(n, 0);
+    std::vector<int> seen(n, 0);
+    MPG_UnionFind sets(n);
+    MPG_EdgeGraph made(n, true); // candidate pairs already proposed, as arcs vertex -> partner
+    std::multiset<MPG_StitchCandidate> candidates;
+    int classes = 0;
+    int unions = 0;
+    std::vector<int> partners;
+    std::vector<int> chain;
+
+    auto unitePair = [&](int a, int b) {
+        if (sets.find(a) != sets.find(b)) {
+            sets.unite(a, b);
+            ++unions;
+        }
+    };
+
+    int start = 0;
+    for (const int end : ends) {
+        for (int v = start; v < end; ++v)
+            if (seen[rep[v]]++ == 0) ++classes;
+        for (int v = start; v < end; ++v) {
+            if (seen[rep[v]] <= 1) continue;
+            int L = 0;
+            unsigned char R = 0;
+            collectStitchCandidates(v, seen, classMember, classStart, rep, father, partners, L, R);
+            for (const int u : partners) {
+                if (made.findEdge(u, v) != nullptr) continue;
+                candidates.insert(MPG_StitchCandidate(v, u, -L, R));
+                made.addEdge(v, u, 0);
+            }
+        }
+        while (classes + unions < end && !candidates.empty()) {
+            const MPG_StitchCandidate c = *candidates.begin();
+            candidates.erase(candidates.begin());
+            const int i = c._vertex;
+            const int j = c._partner;
+            const int L = -c._key;
+            const unsigned char R = c._reverse;
+            const int target = R ? ancestor(father, j, L) : j;
+            if (sets.find(i) == sets.find(target)) continue;
+            const int w = std::max(i, j);
+            if (partner[w] == -1) {
+                const int smaller = std::min(i, j);
+                partner[w] = smaller;
+                length[w] = L;
+                reverse[w] = R;
+                ++use[smaller];
+                if (!R) {
+                    int a = i, b = j;
+                    for (int t = 0; t <= L; ++t, a = father[a], b = father[b]) unitePair(a, b);
+                } else {
+                    chain.assign(L + 1, j); // chain[t] = t-th ancestor of j
+                    for (int t = 1; t <= L; ++t) chain[t] = father[chain[t - 1]];
+                    int a = i;
+                    for (int t = 0; t <= L; ++t, a = father[a]) unitePair(a, chain[L - t]);
+                }
+            } else if (L >= 1) {
+                int a = i, b = j;
+                if (!R) {
+                    a = father[i];
+                    b = father[j];
+                } else if (w == i) {
+                    a = father[i];
+                } else {
+                    b = father[j];
+                }
+                if (made.findEdge(a, b) == nullptr) candidates.insert(MPG_StitchCandidate(a, b, -(L - 1), R));
+            }
+        }
+        start = end;
+    }
+
+    // Commands per class of stitched vertices, numbered in ascending order.
+    std::vector<int> stitched;
+    std::vector<int> number(n, -1);
+    for (int v = 0; v < n; ++v) {
+        if (partner[v] != -1 || use[v] > 0) {
+            number[v] = static_cast<int>(stitched.size());
+            stitched.push_back(v);
+        }
+    }
+    const int m = static_cast<int>(stitched.size());
+    if (m == 0) return true;
+    MPG_UnionFind groups(m);
+    for (int k = 0; k < m; ++k) {
+        const int u = stitched[k];
+        if (partner[u] != -1 && partner[u] != u) groups.unite(k, number[partner[u]]);
+    }
+    groups.buildClasses();
+    std::vector<int> members;
+    for (int k = 0; k < groups.getNumberOfSets(); ++k) {
+        int count = 0;
+        const int* local = nullptr;
+        groups.getClass(k, count, local);
+        members.resize(count);
+        for (int t = 0; t < count; ++t) members[t] = stitched[local[t]];
+        emitStitchCommands(count, members.data(), partner, length, reverse, use, list);
+    }
+    return true;
+}

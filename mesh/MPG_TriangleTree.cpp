@@ -1,0 +1,38 @@
+#include "MPG_TriangleTree.h"
+
+MPG_TriangleTree::MPG_TriangleTree() = default;
+
+MPG_TriangleTree::~MPG_TriangleTree() = default;
+
+void MPG_TriangleTree::append(int kind, int polygonEdge) {
+    _code_VEC.push_back((kind & 7) | (polygonEdge == 1 ? 8 : 0));
+}
+
+int MPG_TriangleTree::getCode(int i) const {
+    if (i < 0 || i >= getNumberOfTriangles()) return -1;
+    return _code_VEC[i] & 7;
+}
+
+int MPG_TriangleTree::getPolygonEdge(int i) const {
+    if (i < 0 || i >= getNumberOfTriangles()) return -1;
+    return (_code_VEC[i] >> 3) & 1;
+}
+
+int MPG_TriangleTree::getNumberOfVertices() const {
+    return _code_VEC.empty() ? 0 : getNumberOfTriangles() + 2;
+}
+
+int MPG_TriangleTree::getNumberOfRuns() const {
+    int n = 0;
+    for (int code : _code_VEC) {
+        const int kind = code & 7;
+        if (kind == e_TriLeaf || kind == e_TriBranch) ++n;
+    }
+    return n;
+}
+
+bool MPG_TriangleTree::hasPolygons() const {
+    for (int code : _code_VEC)
+        if ((code & 8) == 0) return true;
+    return false;
+}
