@@ -73,9 +73,6 @@ void _smpOrientEdge(int v, int* parents, const _smpEdge& edge, _smpOrientedEdge*
 
 using namespace smp;
 
-int MPG_Simplifier::vertexRoot(int v) { return _smpRoot(v, _pVertexParent); }
-int MPG_Simplifier::triangleRoot(int t) { return _smpRoot(t, _pTriangleParent.data()); }
-int MPG_Simplifier::edgeRoot(int e) { return _smpRoot(e, _pEdgeParent.data()); }
 
 int MPG_Simplifier::ringAround(int v, int start, int n, _smpRing& ring) {
     if (n < 1 || n > e_SmpRingCapacity) return 0;
@@ -88,7 +85,8 @@ int MPG_Simplifier::ringAround(int v, int start, int n, _smpRing& ring) {
         int j = 0;
         while (j < 3 && vertexRoot(c[j]) != v) ++j;
         if (j == 3) return 0;
-        const _smpEdge* record = triangleEdge(t, c[j], c[(j + 2) % 3]);
+        const int cornerRecord = _pCornerEdge[3 * static_cast<size_t>(t) + (j + 2) % 3];
+        const _smpEdge* record = cornerRecord >= 0 ? _pEdges + cornerRecord : triangleEdge(t, c[j], c[(j + 2) % 3]);
         if (record == nullptr) return 0;
         int ek = edgeRoot(static_cast<int>(record - _pEdges));
         ring.E[k] = ek;
