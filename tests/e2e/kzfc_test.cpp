@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -564,3 +565,80 @@ TEST(Kzfc, CensusChecksAndWarnings)
 }
 
 }  // namespace
+
+// A kzf stream as the driver writes it: stream header, the base layer's two headers, a body.
+void expectKzfStream(const std::string& bytes, const std::string& what)
+{
+    ASSERT_GE(bytes.size(), 12u) << what;
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\x00\x20", 2)) << what;
+    EXPECT_NE(bytes.find(std::string("\x00\x30\x00\x80\x00\x31\x00\x80", 8)), std::string::npos) << what;
+    EXPECT_EQ(static_cast<unsigned char>(bytes.back()), 0xFF) << what;
+}
+
+TEST(Kzfc, KzfWritesTheCompressedStreamOnly)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader + "Shape { geometry Box { size 2 4 6 } }\n");
+    RunResult r = runKzfc({"-kzf", "m.wrl"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, 22), "MPG_IfsQ::compress {\n ");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"m-F.kzf", "m.wrl"}));
+    expectKzfStream(dir.read("m-F.kzf"), "box");
+
+    // The last of -wrl and -kzf decides.
+    r = runKzfc({"-kzf", "-wrl", "m.wrl"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("m-F.wrl"), kBoxFlattened);
+}
+
+TEST(Kzfc, LogOptionSendsTheTracesToTheLogFile)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader + "Shape { geometry Box { } }\n");
+    RunResult r = runKzfc({"-log", "-kzf", "m.wrl"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const std::string log = dir.read("m-F.log");
+    const std::string header = "MPG_IfsQ::compress {\n"
+                               "  bitsPerCoord       = 10\n"
+                               "  bitsPerNormal      = 9\n"
+                               "  bitsPerColor       = 6\n"
+                               "  bitsPerTexCoord    = 10\n"
+                               "  hierarchicalMode   = false\n"
+                               "  saveWrlLevels      = false\n";
+    EXPECT_EQ(log.substr(0, header.size()), header);
+    expectKzfStream(dir.read("m-F.kzf"), "box");
+
+    // A log file that cannot be opened is refused before anything is read or written.
+    r = runKzfc({"-log", "m.wrl", "nodir/out"}, dir.path());
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.err, errorLine("Cannot open output log file."));
+}
+
+TEST(Kzfc, RefusedCompressedRunsWriteNoStream)
+{
+    const std::string box = kHeader + "Shape { geometry Box { } }\n";
+    const BadRun cases[] = {
+        {"hierarchical mode", {"-kzf", "-hm", "-log", "m.wrl", "out"}, box, "Internal error: Compression failed"},
+        {"header only", {"-kzf", "m.wrl"}, kHeader, "Input file contains no geometry that we can parse."},
+        {"bpn", {"-kzf", "-bpn2", "m.wrl"}, box, "Bad value for bitsPerNormal"},
+    };
+    for (const BadRun& c : cases) {
+        TempDir dir;
+        dir.write("m.wrl", c.input);
+        RunResult r = runKzfc(c.args, dir.path());
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.err, errorLine(c.message)) << c.what;
+        std::vector<std::string> files = dir.list();
+        files.erase(std::remove(files.begin(), files.end(), std::string("out.log")), files.end());
+        EXPECT_EQ(files, std::vector<std::string>{"m.wrl"}) << c.what;
+    }
+    // An output directory that does not exist: the stream is built but cannot be saved.
+    TempDir dir;
+    dir.write("m.wrl", box);
+    RunResult r = runKzfc({"-kzf", "m.wrl", "nodir/out"}, dir.path());
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_NE(r.err.find(errorLine("Internal error closing output file.")), std::string::npos) << r.err;
+}
