@@ -112,6 +112,7 @@ public:
     // Walks fill entries 1..n-1 (ringAround) or 0..n-1 (boundaryRing); 0 when the walk breaks
     // off (a missing triangle, corner or edge, or a ring that does not close as its length says).
     int ringAround(int v, int start, int n, _smpRing& ring);
+    int ringStep(int v, int k, int current, _smpRing& ring);
     int interiorRings(int e, int a, int b, int f, int g, _smpRing& A, _smpRing& B);
     int boundaryRing(int v, int start, int n, _smpRing& ring, int direction);
 
