@@ -14,6 +14,7 @@
 #include "WRL_NodeDefinition.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -142,28 +143,37 @@ bool isNumber(const WRL_AstValue* p)
     return p->getType() == e_int || p->getType() == e_double;
 }
 
-// Stores a packed list: its first value, then the numbers of its run, through one scratch
-// value; releases the first value and drops the run.
+// Stores a packed list: its first value, then the numbers of its run; releases the first value
+// and drops the run. The multiple-valued numeric types take the blocks whole; the other types
+// see one number at a time through a scratch value, with the check of each.
 bool fillFromNumberRun(WRL_AstValue* pHead, const WRL_NumberRun& run, WRL_DataValue* pValue)
 {
+    pValue->reserveFromAst(run.size() + 1);
+    WRL_PackedNumber first;
+    first._type = pHead->getType();
+    first._bits = pHead->_bits;
+    if (first._type == e_int)
+        first._value._int = pHead->_value._int;
+    else
+        first._value._double = pHead->_value._double;
     int count = 0;
-    bool fits = pValue->acceptsAst(pHead, count);
-    if (fits) pValue->setFromAst(pHead, count++);
-    pValue->reserveFromAst(run.size());
-    WRL_AstValue number;
-    for (size_t k = 0; k < run.blockCount() && fits; ++k) {
-        const WRL_PackedNumber* pBlock = run.block(k);
-        const size_t n = std::min(WRL_NumberRun::kBlock, run.size() - k * WRL_NumberRun::kBlock);
-        for (size_t i = 0; i < n; ++i) {
-            number._type = pBlock[i]._type;
-            number._bits = pBlock[i]._bits;
-            if (pBlock[i]._type == e_int)
-                number._value._int = pBlock[i]._value._int;
+    bool fits = true;
+    if (pValue->appendNumbersFromAst(&first, 1)) {
+        for (size_t k = 0; k < run.blockCount(); ++k)
+            pValue->appendNumbersFromAst(run.block(k), std::min(WRL_NumberRun::kBlock, run.size() - k * WRL_NumberRun::kBlock));
+        count = run.size() < size_t(INT_MAX) ? int(run.size() + 1) : INT_MAX;
+    } else {
+        WRL_AstValue number;
+        for (size_t i = 0; i <= run.size() && fits; ++i) {
+            const WRL_PackedNumber& n = i == 0 ? first : run.block((i - 1) / WRL_NumberRun::kBlock)[(i - 1) % WRL_NumberRun::kBlock];
+            number._type = n._type;
+            number._bits = n._bits;
+            if (n._type == e_int)
+                number._value._int = n._value._int;
             else
-                number._value._double = pBlock[i]._value._double;
+                number._value._double = n._value._double;
             fits = pValue->acceptsAst(&number, count);
-            if (!fits) break;
-            pValue->setFromAst(&number, count++);
+            if (fits) pValue->setFromAst(&number, count++);
         }
     }
     WRL_releaseValueList(pHead);

@@ -545,3 +545,34 @@ void WRL_DataValue::reserveFromAst(size_t count)
     default: break;
     }
 }
+
+bool WRL_DataValue::appendNumbersFromAst(const WRL_PackedNumber* pNumbers, size_t n)
+{
+    switch (_type) {
+    case e_MFColor:
+    case e_MFFloat:
+    case e_MFRotation:
+    case e_MFVec2f:
+    case e_MFVec3f: {
+        std::vector<float>& values = _value._pFloatArray->_value_VEC;
+        for (size_t i = 0; i < n; ++i)
+            values.push_back(clampToFloat(pNumbers[i]._type == e_int ? double(pNumbers[i]._value._int)
+                                                                     : pNumbers[i]._value._double));
+        return true;
+    }
+    case e_MFInt32: {
+        std::vector<int32_t>& values = _value._pInt32Array->_value_VEC;
+        for (size_t i = 0; i < n; ++i)
+            values.push_back(pNumbers[i]._type == e_int ? pNumbers[i]._value._int
+                                                        : clampToInt(pNumbers[i]._value._double));
+        return true;
+    }
+    case e_MFTime: {
+        std::vector<double>& values = _value._pTimeArray->_value_VEC;
+        for (size_t i = 0; i < n; ++i)
+            values.push_back(pNumbers[i]._type == e_int ? double(pNumbers[i]._value._int) : pNumbers[i]._value._double);
+        return true;
+    }
+    default: return false;
+    }
+}

@@ -56,14 +56,6 @@ void WRL_releaseExternInterface(WRL_AstExternInterfaceDeclaration* pHead);
 // Lists of numbers (a bracketed list or a bare run) are kept packed: the list is its first value
 // alone, and every later number is copied into the run recorded for that first value and goes
 // back to its pool at once. A run holds the numbers in file order.
-struct WRL_PackedNumber {
-    WRL_AstValueType _type; // e_int or e_double
-    uint32_t _bits;         // the integer's bit pattern (WRL_AstValue::getBits)
-    union {
-        int32_t _int;
-        double _double;
-    } _value;
-};
 // The numbers of one packed list in file order, in blocks of kBlock numbers: the run grows
 // without copying, and the blocks of a finished run serve the next one.
 class WRL_NumberRun {
