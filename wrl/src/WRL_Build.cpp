@@ -115,7 +115,7 @@ struct NumberRuns {
     std::unordered_map<const WRL_AstValue*, WRL_NumberRun> byHead;
     const WRL_AstValue* pLastHead = nullptr;
     WRL_NumberRun* pLastRun = nullptr;
-    std::vector<WRL_PackedNumber*> spareBlocks;
+    WRL_NumberRun::SpareBlocks spareBlocks;
 };
 
 NumberRuns& numberRuns()
@@ -143,38 +143,50 @@ bool isNumber(const WRL_AstValue* p)
     return p->getType() == e_int || p->getType() == e_double;
 }
 
+// The number a value of type e_int or e_double holds.
+WRL_PackedNumber packedNumber(const WRL_AstValue* pNumber)
+{
+    WRL_PackedNumber n;
+    n._type = pNumber->getType();
+    n._bits = pNumber->_bits;
+    if (n._type == e_int)
+        n._value._int = pNumber->_value._int;
+    else
+        n._value._double = pNumber->_value._double;
+    return n;
+}
+
+// Lists up to this length stay linked like every other list.
+const int kLinkedNumbers = 4;
+
 // Stores a packed list: its first value, then the numbers of its run; releases the first value
 // and drops the run. The multiple-valued numeric types take the blocks whole; the other types
 // see one number at a time through a scratch value, with the check of each.
 bool fillFromNumberRun(WRL_AstValue* pHead, const WRL_NumberRun& run, WRL_DataValue* pValue)
 {
     pValue->reserveFromAst(run.size() + 1);
-    WRL_PackedNumber first;
-    first._type = pHead->getType();
-    first._bits = pHead->_bits;
-    if (first._type == e_int)
-        first._value._int = pHead->_value._int;
-    else
-        first._value._double = pHead->_value._double;
+    const WRL_PackedNumber first = packedNumber(pHead);
     int count = 0;
     bool fits = true;
     if (pValue->appendNumbersFromAst(&first, 1)) {
-        for (size_t k = 0; k < run.blockCount(); ++k)
-            pValue->appendNumbersFromAst(run.block(k), std::min(WRL_NumberRun::kBlock, run.size() - k * WRL_NumberRun::kBlock));
+        run.forEachBlock([pValue](const WRL_PackedNumber* pNumbers, size_t n) { pValue->appendNumbersFromAst(pNumbers, n); });
         count = run.size() < size_t(INT_MAX) ? int(run.size() + 1) : INT_MAX;
     } else {
         WRL_AstValue number;
-        for (size_t i = 0; i <= run.size() && fits; ++i) {
-            const WRL_PackedNumber& n = i == 0 ? first : run.block((i - 1) / WRL_NumberRun::kBlock)[(i - 1) % WRL_NumberRun::kBlock];
-            number._type = n._type;
-            number._bits = n._bits;
-            if (n._type == e_int)
-                number._value._int = n._value._int;
-            else
-                number._value._double = n._value._double;
-            fits = pValue->acceptsAst(&number, count);
-            if (fits) pValue->setFromAst(&number, count++);
-        }
+        auto store = [&](const WRL_PackedNumber* pNumbers, size_t n) {
+            for (size_t i = 0; i < n && fits; ++i) {
+                number._type = pNumbers[i]._type;
+                number._bits = pNumbers[i]._bits;
+                if (pNumbers[i]._type == e_int)
+                    number._value._int = pNumbers[i]._value._int;
+                else
+                    number._value._double = pNumbers[i]._value._double;
+                fits = pValue->acceptsAst(&number, count);
+                if (fits) pValue->setFromAst(&number, count++);
+            }
+        };
+        store(&first, 1);
+        run.forEachBlock(store);
     }
     WRL_releaseValueList(pHead);
     return fits && pValue->isFilledFromAst(count);
@@ -193,18 +205,35 @@ WRL_AstValue* WRL_startNumbers(WRL_AstValue* pFirst)
 WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber)
 {
     NumberRuns& runs = numberRuns();
-    if (runs.pLastHead != pHead) {
+    // A packed list is one value; a longer chain is a short list, linked newest first.
+    if (pHead != runs.pLastHead || pHead->getSibling()) {
+        auto it = pHead->getSibling() || runs.byHead.empty() ? runs.byHead.end() : runs.byHead.find(pHead);
+        if (it == runs.byHead.end()) {
+            int length = 1;
+            for (WRL_AstValue* p = pHead->getNextValue(); p; p = p->getNextValue()) ++length;
+            if (length < kLinkedNumbers) {
+                dropNumberRun(pNumber);
+                return WRL_prependItem(pHead, pNumber);
+            }
+            // The list outgrows linking: its oldest value becomes the head of a run that takes
+            // the others in file order.
+            WRL_AstValue* pList = static_cast<WRL_AstValue*>(WRL_AstTree::reverseSiblings(pHead));
+            WRL_AstValue* pRest = pList->getNextValue();
+            pList->setSibling(nullptr);
+            pHead = pList;
+            it = runs.byHead.emplace(pHead, WRL_NumberRun()).first;
+            it->second.clear(runs.spareBlocks);
+            while (pRest) {
+                WRL_AstValue* pNext = pRest->getNextValue();
+                it->second.push_back(packedNumber(pRest), runs.spareBlocks);
+                WRL_AstValue::release(pRest);
+                pRest = pNext;
+            }
+        }
         runs.pLastHead = pHead;
-        runs.pLastRun = &runs.byHead[pHead];
+        runs.pLastRun = &it->second;
     }
-    WRL_PackedNumber n;
-    n._type = pNumber->getType();
-    n._bits = pNumber->_bits;
-    if (n._type == e_int)
-        n._value._int = pNumber->_value._int;
-    else
-        n._value._double = pNumber->_value._double;
-    runs.pLastRun->push_back(n, runs.spareBlocks);
+    runs.pLastRun->push_back(packedNumber(pNumber), runs.spareBlocks);
     WRL_AstValue::release(pNumber);
     return pHead;
 }
@@ -225,9 +254,10 @@ void WRL_forgetNumberRuns()
     runs.byHead.clear();
     runs.pLastHead = nullptr;
     runs.pLastRun = nullptr;
-    for (WRL_PackedNumber* pBlock : runs.spareBlocks) delete[] pBlock;
-    runs.spareBlocks.clear();
-    runs.spareBlocks.shrink_to_fit();
+    for (std::vector<WRL_PackedNumber*>& blocks : runs.spareBlocks) {
+        for (WRL_PackedNumber* pBlock : blocks) delete[] pBlock;
+        std::vector<WRL_PackedNumber*>().swap(blocks);
+    }
 }
 
 // ---------------------------------------------------------------- list release
