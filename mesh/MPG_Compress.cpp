@@ -2,6 +2,9 @@
 
 #include "KZF_Settings.h"
 #include "MPG_Ifs.h"
+#include "MPG_MeshTs.h"
+#include "MPG_TriangleTree.h"
+#include "MPG_VertexGraph.h"
 
 MPG_CompressRun::MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNormal,
                                  int bitsPerColor, int bitsPerTexCoord, bool hierarchicalMode, FILE* log)
@@ -11,7 +14,10 @@ MPG_CompressRun::MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, int bits
       _bitsPerNormal(bitsPerNormal), _bitsPerColor(bitsPerColor), _bitsPerTexCoord(bitsPerTexCoord),
       _hierarchicalMode(hierarchicalMode), _log(log) {}
 
-MPG_CompressRun::~MPG_CompressRun() = default;
+MPG_CompressRun::~MPG_CompressRun() {
+    for (MPG_TriangleTree* tree : _trees) delete tree;
+    for (MPG_VertexGraph* graph : _vertexGraphs) delete graph;
+}
 
 bool MPG_IfsQ::compress(MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNormal, int bitsPerColor,
                         int bitsPerTexCoord, bool hierarchicalMode, bool saveWrlLevels) {

@@ -2,12 +2,17 @@
 #define MPG_COMPRESS_H
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "MPG_AttributeCoder.h"
+#include "MPG_Stitches.h"
 
 class MPG_ByteBuffer;
 class MPG_IfsQ;
+class MPG_MeshTs;
+class MPG_TriangleTree;
+class MPG_VertexGraph;
 
 // The working data of one run of MPG_IfsQ::compress, with its stages in stream order. Each
 // stage returns false at the first failure; nothing is appended to the buffer before
@@ -47,6 +52,19 @@ public:
     std::vector<int> _colorValues;
     std::vector<int> _texCoordValues;
     int _numberOfComponents;
+
+    std::unique_ptr<MPG_MeshTs> _pMeshTs;
+    // Per component, owned by the run; each is released once its component is coded.
+    std::vector<MPG_TriangleTree*> _trees;
+    std::vector<MPG_VertexGraph*> _vertexGraphs;
+    std::vector<int> _triData;
+    std::vector<int> _visited;
+    std::vector<int> _v_label;
+    std::vector<int> _v_father;
+    std::vector<int> _v_traversal;
+    std::vector<int> _faceOrder;
+    std::vector<int> _traversalLabels;
+    MPG_StitchList _stitches;
 
 private:
     MPG_IfsQ& _ifs;

@@ -1,25 +1,63 @@
 #include "MPG_Compress.h"
 
 #include "MPG_BitWriter.h"
+#include "MPG_BoundingLoop.h"
 #include "MPG_ByteBuffer.h"
 #include "MPG_MqCoder.h"
+#include "MPG_TriangleTree.h"
+#include "MPG_VertexGraph.h"
+
+namespace {
+
+// A start code and one byte of header: the layer number, or the base-mesh header's 0.
+bool writeSectionHeader(MPG_ByteBuffer* buffer, uint8_t code, int value) {
+    if (!buffer->writeStartCode(code)) return false;
+    MPG_BitWriter writer(buffer);
+    return writer.putBits(8, value) && writer.align();
+}
+
+} // namespace
 
 bool MPG_CompressRun::encodeBaseLayer() {
-    if (!_pBuffer->writeStartCode(e_StartLayer)) return false;
-    {
-        MPG_BitWriter writer(_pBuffer);
-        if (!writer.putBits(8, 0) || !writer.align()) return false;
-    }
-    if (!_pBuffer->writeStartCode(e_StartBaseLayer)) return false;
-    {
-        MPG_BitWriter writer(_pBuffer);
-        if (!writer.putBits(8, 0) || !writer.align()) return false;
-    }
+    if (!writeSectionHeader(_pBuffer, e_StartLayer, 0) || !writeSectionHeader(_pBuffer, e_StartBaseLayer, 0))
+        return false;
+    if (static_cast<int>(_trees.size()) != _numberOfComponents ||
+        static_cast<int>(_vertexGraphs.size()) != _numberOfComponents)
+        return false;
+
     MPG_MqCoder coder;
     coder.attach(_pBuffer);
     coder.start();
     resetAllContexts();
-    if (_numberOfComponents != 0) return false;
+    int position = 0;
+    int s = 0;
+    std::vector<int> stitchStack;
+    std::vector<int> loop;
+    for (int k = 0; k < _numberOfComponents; ++k) {
+        MPG_VertexGraph* vg = _vertexGraphs[k];
+        MPG_TriangleTree* tt = _trees[k];
+        const int e = s + vg->getNumberOfVertices();
+
+        MPG_BoundingLoop boundingLoop;
+        if (!vg->replay(boundingLoop)) return false;
+        loop.clear();
+        boundingLoop.collectLoop(0, loop);
+
+        if (!vg->encode(coder)) return false;
+        // A stitch that cannot be coded would be read as another one: the stream is refused.
+        if (!_stitches.encode(s, e, stitchStack, coder)) return false;
+        if (!tt->encode(coder)) return false;
+        if (!tt->encodeData(coder, s, loop, _visited, _traversalLabels, _coordCoder, _normalCoder, _colorCoder,
+                            _texCoordCoder, _triData, position))
+            return false;
+
+        delete tt;
+        delete vg;
+        _trees[k] = nullptr;
+        _vertexGraphs[k] = nullptr;
+        coder.codeBit(k == _numberOfComponents - 1 ? 1 : 0, ctxLastComponent);
+        s = e;
+    }
     coder.finish();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "MPG_Ifs.h"
 #include "MPG_IfsEditor.h"
 #include "MPG_Mesh.h"
+#include "MPG_MeshTs.h"
 #include "MPG_Quantizer.h"
 
 namespace {
@@ -104,7 +105,9 @@ bool quantizeLinear(MPG_UniformQuantizer* q, const std::vector<float>& values, c
 
 bool MPG_CompressRun::quantizeAttributes() {
     MPG_IfsQ& ifs = _ifs;
-    _numberOfComponents = 0;
+    // The vertex and face spanning trees of every component.
+    _pMeshTs.reset(new MPG_MeshTs(ifs.getCoordIndex()));
+    _numberOfComponents = _pMeshTs->getNumberOfComponents();
 
     _coordCoder = MPG_AttributeCoder(e_AttrCoord, ifs.getCoordBinding(), e_PredParallelogram);
     _normalCoder = MPG_AttributeCoder(e_AttrNormal, ifs.getNormalBinding(), e_PredNone);

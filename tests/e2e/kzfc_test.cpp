@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -327,6 +328,94 @@ TEST(Kzfc, SharedTextureCoordinatesAreRemappedOnce)
         << out;
 }
 
+TEST(Kzfc, TextureUsedByOneShapeSeveralTimesIsPackedOnce)
+{
+    TempDir dir;
+    writeImage(dir, "a.jpg", 64, 32, 40);
+    writeImage(dir, "b.jpg", 32, 64, 200);
+    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    dir.write("m.wrl", kHeader + "DEF T " + texturedShape("a.jpg", 0, texCoord) +
+                           "Transform { translation 0 0 1 children [ USE T ] }\n"
+                           "Transform { translation 0 0 2 children [ USE T ] }\n" +
+                           texturedShape("b.jpg", 5, texCoord));
+    const std::string out = convert(dir, {"m.wrl"});
+    // Two images side by side, not four: every use of T takes the matrix of a.jpg.
+    const std::string a = "  0.0000   0.0000 \n  0.6667   0.0000 \n  0.6667   0.5000 \n";
+    EXPECT_NE(out.find("   point [\n" + a + a + a + "  0.6667   0.0000 \n  1.0000   0.0000 \n  1.0000   1.0000 \n    ]\n"),
+              std::string::npos)
+        << out;
+    WRL_SFImage packed;
+    ASSERT_TRUE(packed.readJpegFile(dir.file("m-F.jpg").c_str(), 24, 0));
+    EXPECT_EQ(packed.getWidth(), 96);
+    EXPECT_EQ(packed.getHeight(), 64);
+}
+
+TEST(Kzfc, TexturesThatAreNotShownAreNotLoaded)
+{
+    TempDir dir;
+    writeImage(dir, "a.jpg", 64, 32, 40);
+    writeImage(dir, "b.jpg", 32, 64, 200);
+    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    // missing.jpg does not exist: loading it would end the run.
+    dir.write("m.wrl", kHeader + "Switch { whichChoice 0 choice [\n" + texturedShape("a.jpg", 0, texCoord) +
+                           texturedShape("missing.jpg", 1, texCoord) + "] }\nLOD { level [\n" +
+                           texturedShape("b.jpg", 2, texCoord) + texturedShape("missing.jpg", 3, texCoord) +
+                           "] }\nSwitch { choice [ " + texturedShape("missing.jpg", 4, texCoord) + " ] }\n");
+    const std::string out = convert(dir, {"m.wrl"});
+    EXPECT_NE(out.find("   point [\n  0.0000   0.0000   0.0000 \n  1.0000   0.0000   0.0000 \n"
+                       "  1.0000   1.0000   0.0000 \n  0.0000   0.0000   2.0000 \n"
+                       "  1.0000   0.0000   2.0000 \n  1.0000   1.0000   2.0000 \n    ]\n"),
+              std::string::npos)
+        << out;
+    WRL_SFImage packed;
+    ASSERT_TRUE(packed.readJpegFile(dir.file("m-F.jpg").c_str(), 24, 0));
+    EXPECT_EQ(packed.getWidth(), 96);
+}
+
+TEST(Kzfc, ZeroRotationAxisIsNoRotation)
+{
+    const std::string triangle = "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] }"
+                                 " coordIndex [0 1 2 -1] } }";
+    TempDir dir;
+    dir.write("m.wrl", kHeader + "Transform { translation 1 2 3 scale 2 1 1 children [ " + triangle + " ] }\n");
+    const std::string expected = convert(dir, {"m.wrl"});
+    for (const char* rotation : {"rotation 0 0 0 0", "rotation 0 0 0 1.5", "scaleOrientation 0 0 0 1.5"}) {
+        TempDir zero;
+        zero.write("m.wrl", kHeader + "Transform { translation 1 2 3 scale 2 1 1 " + rotation + " children [ " +
+                                triangle + " ] }\n");
+        EXPECT_EQ(convert(zero, {"m.wrl"}), expected) << rotation;
+    }
+}
+
+TEST(Kzfc, ValuesNoReaderCanReadAreRefused)
+{
+    const std::string triangle = "IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2 -1] ";
+    const std::string huge = "Transform { scale 1e30 1e30 1e30 children [ ";
+    const struct {
+        const char* what;
+        std::string scene;
+        const char* out;
+        const char* message;
+    } cases[] = {
+        {"double 1e30 scale", huge + huge + "Shape { geometry DEF F " + triangle + "} } ] } ] }\n", "",
+         "Bad IndexedFaceSet \"F\": point 0 is not finite in world coordinates."},
+        {"no whole point", "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 1 0 ] } coordIndex [0 0 0 -1] } }\n",
+         "bad value for field point: at line 2\n", "Input file contains unsupported or invalid input."},
+        {"seven colour numbers",
+         "Shape { geometry " + triangle + "color Color { color [ 1 0 0, 0 1 0, 0 ] } } }\n",
+         "bad value for field color: at line 2\n", "Input file contains unsupported or invalid input."},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("m.wrl", kHeader + c.scene);
+        RunResult r = runKzfc({"m.wrl"}, dir.path());
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, errorLine(c.message)) << c.what;
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"m.wrl"}) << c.what;
+    }
+}
+
 TEST(Kzfc, SingleTextureIsWrittenUnderTheOutputName)
 {
     TempDir dir;
@@ -476,3 +565,138 @@ TEST(Kzfc, CensusChecksAndWarnings)
 }
 
 }  // namespace
+
+// A kzf stream as the driver writes it: stream header, the base layer's two headers, a body.
+void expectKzfStream(const std::string& bytes, const std::string& what)
+{
+    ASSERT_GE(bytes.size(), 12u) << what;
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\x00\x20", 2)) << what;
+    EXPECT_NE(bytes.find(std::string("\x00\x30\x00\x80\x00\x31\x00\x80", 8)), std::string::npos) << what;
+    EXPECT_EQ(static_cast<unsigned char>(bytes.back()), 0xFF) << what;
+}
+
+TEST(Kzfc, KzfWritesTheCompressedStreamOnly)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader + "Shape { geometry Box { size 2 4 6 } }\n");
+    RunResult r = runKzfc({"-kzf", "m.wrl"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, 22), "MPG_IfsQ::compress {\n ");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"m-F.kzf", "m.wrl"}));
+    expectKzfStream(dir.read("m-F.kzf"), "box");
+
+    // The last of -wrl and -kzf decides.
+    r = runKzfc({"-kzf", "-wrl", "m.wrl"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("m-F.wrl"), kBoxFlattened);
+}
+
+TEST(Kzfc, LogOptionSendsTheTracesToTheLogFile)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader + "Shape { geometry Box { } }\n");
+    RunResult r = runKzfc({"-log", "-kzf", "m.wrl"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const std::string log = dir.read("m-F.log");
+    const std::string header = "MPG_IfsQ::compress {\n"
+                               "  bitsPerCoord       = 10\n"
+                               "  bitsPerNormal      = 9\n"
+                               "  bitsPerColor       = 6\n"
+                               "  bitsPerTexCoord    = 10\n"
+                               "  hierarchicalMode   = false\n"
+                               "  saveWrlLevels      = false\n";
+    EXPECT_EQ(log.substr(0, header.size()), header);
+    expectKzfStream(dir.read("m-F.kzf"), "box");
+
+    // A log file that cannot be opened is refused before anything is read or written.
+    r = runKzfc({"-log", "m.wrl", "nodir/out"}, dir.path());
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.err, errorLine("Cannot open output log file."));
+}
+
+TEST(Kzfc, RefusedCompressedRunsWriteNoStream)
+{
+    const std::string box = kHeader + "Shape { geometry Box { } }\n";
+    const BadRun cases[] = {
+        {"hierarchical mode", {"-kzf", "-hm", "-log", "m.wrl", "out"}, box, "Internal error: Compression failed"},
+        {"header only", {"-kzf", "m.wrl"}, kHeader, "Input file contains no geometry that we can parse."},
+        {"bpn", {"-kzf", "-bpn2", "m.wrl"}, box, "Bad value for bitsPerNormal"},
+        // Refused in the stream header, after part of the stream was built: nothing is saved.
+        {"crease angle past 2 pi", {"-kzf", "-log", "m.wrl", "out"},
+         kHeader + "Shape { geometry IndexedFaceSet { creaseAngle 7 coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] }"
+                   " coordIndex [0 1 2 -1] } }\n",
+         "Internal error: Compression failed"},
+    };
+    for (const BadRun& c : cases) {
+        TempDir dir;
+        dir.write("m.wrl", c.input);
+        RunResult r = runKzfc(c.args, dir.path());
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.err, errorLine(c.message)) << c.what;
+        std::vector<std::string> files = dir.list();
+        files.erase(std::remove(files.begin(), files.end(), std::string("out.log")), files.end());
+        EXPECT_EQ(files, std::vector<std::string>{"m.wrl"}) << c.what;
+    }
+    // An output directory that does not exist: the stream is built but cannot be saved.
+    TempDir dir;
+    dir.write("m.wrl", box);
+    RunResult r = runKzfc({"-kzf", "m.wrl", "nodir/out"}, dir.path());
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_NE(r.err.find(errorLine("Internal error closing output file.")), std::string::npos) << r.err;
+}
+
+TEST(Kzfc, EverySampleSceneCompresses)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const std::vector<Case> cases = {
+        {"DIP-40_W26.67mm_SMDSocket", {}},
+        {"DSUB-37_Male_Vertical_P2.77x2.84mm_MountingHoles", {"-nof"}},
+        {"LED_D2.0mm_W4.8mm_H2.5mm_FlatTop", {"-bpv1"}},
+        {"LED_D2.0mm_W4.8mm_H2.5mm_FlatTop", {"-bpv31", "-bpn31", "-bpc31", "-nof"}},
+        {"PhoenixContact_MSTBVA_2,5_13-G_1x13_P5.00mm_Vertical", {"-bpn3", "-nof"}},
+        {"PinHeader_1x04_P2.00mm_Horizontal", {"-c2m"}},
+        {"PinSocket_1x07_P1.27mm_Vertical_SMD_Pin1Right", {"-nop"}},
+        {"PinSocket_2x19_P2.54mm_Vertical_SMD", {}},
+        {"R_1806_4516Metric", {"-bpc1", "-nof"}},
+        {"SW_DIP_SPSTx04_Slide_Omron_A6H-4101_W6.15mm_P1.27mm", {}},
+        {"bunny", {}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args = {"-kzf", "-log", "-id" + kData};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {std::string(c.name) + ".wrl", dir.file("out")});
+        RunResult r = runKzfc(args, dir.path(), 120);
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err << r.out;
+        EXPECT_EQ(r.out + r.err, "") << c.name;
+        expectKzfStream(dir.read("out.kzf"), c.name);
+        EXPECT_FALSE(dir.exists("out.wrl")) << c.name;
+    }
+}
+
+TEST(Kzfc, TexturedSceneCompressesWithItsImage)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader +
+                           "Shape {\n"
+                           " appearance Appearance { texture PixelTexture { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF } }\n"
+                           " geometry IndexedFaceSet {\n"
+                           "  coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1 ] }\n"
+                           "  coordIndex [ 3 2 1 0 -1 1 5 4 0 -1 2 6 5 1 -1 3 7 6 2 -1 0 4 7 3 -1 6 7 4 5 -1 ]\n"
+                           "  texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1, 0.5 0.5, 0.25 0.75 ] }\n"
+                           "  texCoordIndex [ 0 1 2 3 -1 1 2 3 0 -1 4 5 0 1 -1 2 3 4 5 -1 0 1 4 5 -1 5 4 3 2 -1 ]\n"
+                           " }\n"
+                           "}\n");
+    for (const char* bits : {"-bpt1", "-bpt10", "-bpt31"}) {
+        RunResult r = runKzfc({"-kzf", "-log", bits, "m.wrl"}, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << bits << r.err;
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"m-F.jpg", "m-F.kzf", "m-F.log", "m.wrl"})) << bits;
+        expectKzfStream(dir.read("m-F.kzf"), bits);
+    }
+}
