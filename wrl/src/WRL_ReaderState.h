@@ -54,17 +54,18 @@ void WRL_releaseScriptGuts(WRL_AstScriptGut* pHead);
 void WRL_releaseInterface(WRL_AstInterfaceDeclaration* pHead);
 void WRL_releaseExternInterface(WRL_AstExternInterfaceDeclaration* pHead);
 
-// Lists of numbers (a bracketed list or a bare run) are kept packed: the list is its first value
-// alone, and every later number is copied into the run recorded for that first value and goes
-// back to its pool at once. A run holds the numbers in file order.
-// The numbers of one packed list in file order, in blocks that double in size from
-// kFirstBlock up to kLastBlock numbers: the run grows without copying, a short list holds a
-// small block, and the blocks of a finished run serve the next ones.
+// Lists of numbers (a bracketed list or a bare run) longer than four numbers are kept packed:
+// the list is its first value alone, and every later number is copied into the run recorded for
+// that first value and goes back to its pool at once. A run holds the numbers in file order.
+// Shorter lists stay linked, newest first, like every other list.
+
+// The numbers of one packed list in file order, in blocks that double in size from kFirstBlock
+// up to 4096 numbers: the run grows without copying, a short run holds a small block, and the
+// blocks of a finished run serve the next ones.
 class WRL_NumberRun {
 public:
     static constexpr size_t kFirstBlock = 16;
     static constexpr int kBlockSizes = 9;
-    static constexpr size_t kLastBlock = kFirstBlock << (kBlockSizes - 1);
     // Blocks waiting to be used again, by size (kFirstBlock << k numbers in list k).
     typedef std::vector<WRL_PackedNumber*> SpareBlocks[kBlockSizes];
 
@@ -121,9 +122,10 @@ private:
 
 // The first number of a list: forgets any run an earlier list with the same head left behind.
 WRL_AstValue* WRL_startNumbers(WRL_AstValue* pFirst);
-// Packs pNumber into the run of the list headed by pHead and releases it; returns pHead.
+// Adds pNumber to the list headed by pHead and returns the list's head: a short list links it
+// in front; a longer one packs it into its run and releases it.
 WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber);
-// The run of the list headed by pHead, or null when the list holds one number or none.
+// The run of the list headed by pHead, or null when the list is not packed.
 const WRL_NumberRun* WRL_findNumberRun(const WRL_AstValue* pHead);
 // Forgets every run and frees their storage (after a read and at the reader's reset).
 void WRL_forgetNumberRuns();
