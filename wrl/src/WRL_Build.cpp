@@ -110,12 +110,12 @@ void releaseItemsAfter(WRL_AstNodeGut* pHead)
 
 // The runs of the packed number lists still in use, by the first value of their list. The
 // run appended to last is remembered, so that a long list costs no look-up per number; the
-// blocks of dropped runs wait in spareBlocks for the next run.
+// blocks of dropped runs wait in _spareBlocks for the next run.
 struct NumberRuns {
-    std::unordered_map<const WRL_AstValue*, WRL_NumberRun> byHead;
-    const WRL_AstValue* pLastHead = nullptr;
-    WRL_NumberRun* pLastRun = nullptr;
-    WRL_NumberRun::SpareBlocks spareBlocks;
+    std::unordered_map<const WRL_AstValue*, WRL_NumberRun> _byHead;
+    const WRL_AstValue* _pLastHead = nullptr;
+    WRL_NumberRun* _pLastRun = nullptr;
+    WRL_NumberRun::SpareBlocks _spareBlocks;
 };
 
 NumberRuns& numberRuns()
@@ -127,15 +127,15 @@ NumberRuns& numberRuns()
 void dropNumberRun(const WRL_AstValue* pHead)
 {
     NumberRuns& runs = numberRuns();
-    if (runs.byHead.empty()) return;
-    auto it = runs.byHead.find(pHead);
-    if (it == runs.byHead.end()) return;
-    if (runs.pLastHead == pHead) {
-        runs.pLastHead = nullptr;
-        runs.pLastRun = nullptr;
+    if (runs._byHead.empty()) return;
+    auto it = runs._byHead.find(pHead);
+    if (it == runs._byHead.end()) return;
+    if (runs._pLastHead == pHead) {
+        runs._pLastHead = nullptr;
+        runs._pLastRun = nullptr;
     }
-    it->second.clear(runs.spareBlocks);
-    runs.byHead.erase(it);
+    it->second.clear(runs._spareBlocks);
+    runs._byHead.erase(it);
 }
 
 bool isNumber(const WRL_AstValue* p)
@@ -206,9 +206,9 @@ WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber)
 {
     NumberRuns& runs = numberRuns();
     // A packed list is one value; a longer chain is a short list, linked newest first.
-    if (pHead != runs.pLastHead || pHead->getSibling()) {
-        auto it = pHead->getSibling() || runs.byHead.empty() ? runs.byHead.end() : runs.byHead.find(pHead);
-        if (it == runs.byHead.end()) {
+    if (pHead != runs._pLastHead || pHead->getSibling()) {
+        auto it = pHead->getSibling() || runs._byHead.empty() ? runs._byHead.end() : runs._byHead.find(pHead);
+        if (it == runs._byHead.end()) {
             int length = 1;
             for (WRL_AstValue* p = pHead->getNextValue(); p; p = p->getNextValue()) ++length;
             if (length < kLinkedNumbers) {
@@ -221,19 +221,19 @@ WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber)
             WRL_AstValue* pRest = pList->getNextValue();
             pList->setSibling(nullptr);
             pHead = pList;
-            it = runs.byHead.emplace(pHead, WRL_NumberRun()).first;
-            it->second.clear(runs.spareBlocks);
+            it = runs._byHead.emplace(pHead, WRL_NumberRun()).first;
+            it->second.clear(runs._spareBlocks);
             while (pRest) {
                 WRL_AstValue* pNext = pRest->getNextValue();
-                it->second.push_back(packedNumber(pRest), runs.spareBlocks);
+                it->second.push_back(packedNumber(pRest), runs._spareBlocks);
                 WRL_AstValue::release(pRest);
                 pRest = pNext;
             }
         }
-        runs.pLastHead = pHead;
-        runs.pLastRun = &it->second;
+        runs._pLastHead = pHead;
+        runs._pLastRun = &it->second;
     }
-    runs.pLastRun->push_back(packedNumber(pNumber), runs.spareBlocks);
+    runs._pLastRun->push_back(packedNumber(pNumber), runs._spareBlocks);
     WRL_AstValue::release(pNumber);
     return pHead;
 }
@@ -241,20 +241,20 @@ WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber)
 const WRL_NumberRun* WRL_findNumberRun(const WRL_AstValue* pHead)
 {
     NumberRuns& runs = numberRuns();
-    if (runs.byHead.empty()) return nullptr;
-    if (pHead == runs.pLastHead) return runs.pLastRun;
-    auto it = runs.byHead.find(pHead);
-    return it == runs.byHead.end() ? nullptr : &it->second;
+    if (runs._byHead.empty()) return nullptr;
+    if (pHead == runs._pLastHead) return runs._pLastRun;
+    auto it = runs._byHead.find(pHead);
+    return it == runs._byHead.end() ? nullptr : &it->second;
 }
 
 void WRL_forgetNumberRuns()
 {
     NumberRuns& runs = numberRuns();
-    for (auto& entry : runs.byHead) entry.second.clear(runs.spareBlocks);
-    runs.byHead.clear();
-    runs.pLastHead = nullptr;
-    runs.pLastRun = nullptr;
-    for (std::vector<WRL_PackedNumber*>& blocks : runs.spareBlocks) {
+    for (auto& entry : runs._byHead) entry.second.clear(runs._spareBlocks);
+    runs._byHead.clear();
+    runs._pLastHead = nullptr;
+    runs._pLastRun = nullptr;
+    for (std::vector<WRL_PackedNumber*>& blocks : runs._spareBlocks) {
         for (WRL_PackedNumber* pBlock : blocks) delete[] pBlock;
         std::vector<WRL_PackedNumber*>().swap(blocks);
     }
