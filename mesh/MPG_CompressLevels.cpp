@@ -77,8 +77,9 @@ bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, int bitsPerCoord, int /*bi
     int boundaryCollapses = 1;
     {
         std::vector<int> faces = ifs.getCoordIndex();
-        MPG_LevelMesh mesh(faces);
-        if (mesh.getNumberOfEdges() > 0 && mesh.getNumberOfBoundaryEdges() > 0) boundaryCollapses = 0;
+        const MPG_EdgeGraph edges(faces);
+        for (int e = 0; e < edges.getNumberOfEdges() && boundaryCollapses != 0; ++e)
+            if (edges.getNumberOfEdgeFaces(e) == 1) boundaryCollapses = 0;
     }
     if (!_clustSurf.buildLevels(1, boundaryCollapses)) return false;
     const int levels = _clustSurf.getNumberOfLevels();
@@ -211,11 +212,10 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
     if (!quantizeLevel(f, fine)) return false;
     const int nVf = _clustSurf.getNumberOfVertices(f);
     const int nVc = _clustSurf.getNumberOfVertices(b);
-    std::vector<int> fineFaces;
-    if (!_clustSurf.getCoordIndex(f, fineFaces)) return false;
-    MPG_LevelMesh fineMesh(fineFaces);
+    std::vector<int> levelFaces;
+    if (!_clustSurf.getCoordIndex(f, levelFaces)) return false;
     const int* map = _clustSurf.getVertexMap(f);
-    if (map == nullptr || !fineMesh.isValid()) return false;
+    if (map == nullptr) return false;
     for (int i = 0; i < nVf; ++i)
         if (map[i] < 0 || map[i] >= nVc) return false;
 
@@ -238,9 +238,17 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
     for (int i = 0; i < nVf; ++i) cluster[i] = position[map[i]];
     _vertexOrder.clear();
 
-    // Fine faces in the decoder's order of the coarse faces, then the collapsing ones.
+    // Fine faces (triangles) in the decoder's order of the coarse faces, then the collapsing
+    // ones; the fine mesh is built once, on that order.
+    if (levelFaces.size() % 4 != 0) return false;
+    const int nFf = static_cast<int>(levelFaces.size() / 4);
     std::vector<int> kept, collapsed;
-    if (fineMesh.splitFaces(cluster, kept, collapsed) != fineMesh.getNumberOfFaces()) return false;
+    for (int g = 0; g < nFf; ++g) {
+        const int* t = &levelFaces[4 * static_cast<size_t>(g)];
+        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[3] >= 0 || t[0] >= nVf || t[1] >= nVf || t[2] >= nVf) return false;
+        const int c0 = cluster[t[0]], c1 = cluster[t[1]], c2 = cluster[t[2]];
+        (c0 != c1 && c1 != c2 && c2 != c0 ? kept : collapsed).push_back(g);
+    }
     if (_faceOrder.size() != kept.size()) return false;
     std::vector<int> order;
     order.reserve(kept.size() + collapsed.size());
@@ -249,7 +257,12 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
         order.push_back(kept[c]);
     }
     order.insert(order.end(), collapsed.begin(), collapsed.end());
-    if (!fineMesh.permuteFaces(order)) return false;
+    if (!isPermutation(order)) return false;
+    std::vector<int> fineFaces;
+    fineFaces.reserve(levelFaces.size());
+    for (int g : order) fineFaces.insert(fineFaces.end(), &levelFaces[4 * static_cast<size_t>(g)], &levelFaces[4 * static_cast<size_t>(g)] + 4);
+    MPG_LevelMesh fineMesh(fineFaces);
+    if (!fineMesh.isValid()) return false;
 
     SplitOutputs split;
     if (fineMesh.constructForestSplit(cluster, split.forestEdge, split.trees, split.vertexOrder, split.faceOrder,
