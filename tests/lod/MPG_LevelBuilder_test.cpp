@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -210,4 +211,25 @@ TEST(MPG_LevelBuilder, ExistingLevelsAreRebuiltFromLevelZero) {
     EXPECT_EQ(again._coordOffset_VEC, fresh._coordOffset_VEC);
     EXPECT_EQ(again._vertexMap_VEC, fresh._vertexMap_VEC);
     EXPECT_EQ(again._coord_VEC, fresh._coord_VEC);
+}
+
+TEST(MPG_LevelBuilder, RefusedSimplificationKeepsTheLevelsBuilt) {
+    // Three triangles on the edge 0-1: the simplifier refuses the mesh, the build still succeeds.
+    MPG_Ifs ifs;
+    ifs._coord_VEC = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 1};
+    ifs._coordIndex_VEC = {0, 1, 2, -1, 1, 0, 3, -1, 0, 1, 4, -1};
+    MPG_ClustSurf cs;
+    cs = ifs;
+    FILE* saved = KZF_settings.logStream;
+    FILE* log = std::tmpfile();
+    KZF_settings.logStream = log;
+    const bool ok = cs.buildLevels(1);
+    KZF_settings.logStream = saved;
+    std::rewind(log);
+    char text[256] = {0};
+    const size_t n = std::fread(text, 1, sizeof text - 1, log);
+    std::fclose(log);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(cs.getNumberOfLevels(), 1);
+    EXPECT_EQ(std::string(text, n), "\"_smpIndexManifoldEdges\": non manifold edges were detected\n");
 }
