@@ -95,7 +95,7 @@ int MPG_Simplifier::checkMixedLink(int s, int b, int* triangles, const int* RT, 
             if (nWalk[0] + nWalk[1] >= b) return 0; // more triangles than the valence: not one open fan
             int t = triangleRoot(current);
             int roots[3], inputs[3];
-            if (!_smpRotateTriangle(s, _pVertexParent, _pFaces + 3 * t, roots, inputs)) return 0;
+            if (!_smpRotateTriangle(s, _pVertexParent, _pFaces + 3 * static_cast<size_t>(t), roots, inputs)) return 0;
             const _smpEdge* record = triangleEdge(t, inputs[0], inputs[position]);
             if (record == nullptr) return 0;
             _smpOrientedEdge oriented;

@@ -18,14 +18,14 @@ void identity(std::vector<int>& v, int n) {
 
 // Corner of triangle t (0..2) that names input vertex v, -1 when none.
 inline int cornerOf(const int* faces, int t, int v) {
-    const int* c = faces + 3 * t;
+    const int* c = faces + 3 * static_cast<size_t>(t);
     return c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
 }
 
 // True when triangle t runs from u to w.
 inline bool runs(const int* faces, int t, int u, int w) {
     int k = cornerOf(faces, t, u);
-    return k >= 0 && faces[3 * t + (k + 1) % 3] == w;
+    return k >= 0 && faces[3 * static_cast<size_t>(t) + (k + 1) % 3] == w;
 }
 
 // An edge that joins two triangles of one oriented fan on both of its ends.
@@ -268,7 +268,7 @@ void MPG_Simplifier::pushEdges(const int* list, int n, int* count) {
 }
 
 int MPG_Simplifier::fanNeighbour(int t, int v, int direction) {
-    const int* c = _pFaces + 3 * t;
+    const int* c = _pFaces + 3 * static_cast<size_t>(t);
     int k = cornerOf(_pFaces, t, v);
     if (k < 0) return -1;
     int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
