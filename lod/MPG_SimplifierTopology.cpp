@@ -73,9 +73,6 @@ void _smpOrientEdge(int v, int* parents, const _smpEdge& edge, _smpOrientedEdge*
 
 using namespace smp;
 
-int MPG_Simplifier::vertexRoot(int v) { return _smpRoot(v, _pVertexParent); }
-int MPG_Simplifier::triangleRoot(int t) { return _smpRoot(t, _pTriangleParent.data()); }
-int MPG_Simplifier::edgeRoot(int e) { return _smpRoot(e, _pEdgeParent.data()); }
 
 // Step k of the ring around v: fills T[k], E[k] and V[k] from the current triangle and returns
 // the next one (-1 when the slot is empty), or -2 when the walk breaks off.
@@ -91,7 +88,9 @@ int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
         while (j < 3 && vertexRoot(c[j]) != v) ++j;
         if (j == 3) return -2;
     }
-    const _smpEdge* record = triangleEdge(t, c[j], c[(j + 2) % 3]);
+    // The edge from corner j - 1 to corner j is that corner's record.
+    const int cornerRecord = _pCornerEdge[3 * static_cast<size_t>(t) + (j + 2) % 3];
+    const _smpEdge* record = cornerRecord >= 0 ? _pEdges + cornerRecord : triangleEdge(t, c[j], c[(j + 2) % 3]);
     if (record == nullptr) return -2;
     int ek = edgeRoot(static_cast<int>(record - _pEdges));
     ring.E[k] = ek;
