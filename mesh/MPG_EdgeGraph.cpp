@@ -141,14 +141,29 @@ int MPG_EdgeGraph::findPosition(int a, int b) const {
     const int nV = getNumberOfVertices();
     if (a < 0 || a >= nV || b < 0 || b >= nV || a == b) return -1;
     if (!_directed && a > b) std::swap(a, b);
-    if (_sorted) { // a binary search, so that a vertex of high degree costs no walk
-        const auto found = std::lower_bound(_edge_VEC.begin(), _edge_VEC.end(), std::make_pair(a, b),
-                                            [](const MPG_Edge& e, const std::pair<int, int>& key) {
-                                                return e._firstVertex < key.first ||
-                                                       (e._firstVertex == key.first && e._secondVertex < key.second);
-                                            });
-        const bool hit = found != _edge_VEC.end() && found->_firstVertex == a && found->_secondVertex == b;
-        return hit ? static_cast<int>(found - _edge_VEC.begin()) : -1;
+    if (_sorted) {
+        // The edges of a are consecutive from _firstEdge_VEC[a], ordered by second vertex: a
+        // galloping search over them stays in a's few cache lines and costs log(degree).
+        const int first = _firstEdge_VEC[a];
+        if (first < 0) return -1;
+        const int nE = static_cast<int>(_edge_VEC.size());
+        auto before = [&](int p) { return p < nE && _edge_VEC[p]._firstVertex == a && _edge_VEC[p]._secondVertex < b; };
+        int lo = first; // invariant: every edge in [first, lo) is before b
+        int step = 1;
+        while (before(lo + step - 1)) {
+            lo += step;
+            step *= 2;
+        }
+        int hi = lo + step - 1; // not before b (or past a's edges)
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (before(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const bool hit = lo < nE && _edge_VEC[lo]._firstVertex == a && _edge_VEC[lo]._secondVertex == b;
+        return hit ? lo : -1;
     }
     for (int p = _firstEdge_VEC[a]; p >= 0; p = _edge_VEC[p]._next) {
         const int second = _edge_VEC[p]._secondVertex;

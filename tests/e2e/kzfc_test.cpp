@@ -624,6 +624,11 @@ TEST(Kzfc, RefusedCompressedRunsWriteNoStream)
         {"hierarchical mode", {"-kzf", "-hm", "-log", "m.wrl", "out"}, box, "Internal error: Compression failed"},
         {"header only", {"-kzf", "m.wrl"}, kHeader, "Input file contains no geometry that we can parse."},
         {"bpn", {"-kzf", "-bpn2", "m.wrl"}, box, "Bad value for bitsPerNormal"},
+        // Refused in the stream header, after part of the stream was built: nothing is saved.
+        {"crease angle past 2 pi", {"-kzf", "-log", "m.wrl", "out"},
+         kHeader + "Shape { geometry IndexedFaceSet { creaseAngle 7 coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] }"
+                   " coordIndex [0 1 2 -1] } }\n",
+         "Internal error: Compression failed"},
     };
     for (const BadRun& c : cases) {
         TempDir dir;
@@ -641,4 +646,57 @@ TEST(Kzfc, RefusedCompressedRunsWriteNoStream)
     RunResult r = runKzfc({"-kzf", "m.wrl", "nodir/out"}, dir.path());
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_NE(r.err.find(errorLine("Internal error closing output file.")), std::string::npos) << r.err;
+}
+
+TEST(Kzfc, EverySampleSceneCompresses)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const std::vector<Case> cases = {
+        {"DIP-40_W26.67mm_SMDSocket", {}},
+        {"DSUB-37_Male_Vertical_P2.77x2.84mm_MountingHoles", {"-nof"}},
+        {"LED_D2.0mm_W4.8mm_H2.5mm_FlatTop", {"-bpv1"}},
+        {"LED_D2.0mm_W4.8mm_H2.5mm_FlatTop", {"-bpv31", "-bpn31", "-bpc31", "-nof"}},
+        {"PhoenixContact_MSTBVA_2,5_13-G_1x13_P5.00mm_Vertical", {"-bpn3", "-nof"}},
+        {"PinHeader_1x04_P2.00mm_Horizontal", {"-c2m"}},
+        {"PinSocket_1x07_P1.27mm_Vertical_SMD_Pin1Right", {"-nop"}},
+        {"PinSocket_2x19_P2.54mm_Vertical_SMD", {}},
+        {"R_1806_4516Metric", {"-bpc1", "-nof"}},
+        {"SW_DIP_SPSTx04_Slide_Omron_A6H-4101_W6.15mm_P1.27mm", {}},
+        {"bunny", {}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args = {"-kzf", "-log", "-id" + kData};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {std::string(c.name) + ".wrl", dir.file("out")});
+        RunResult r = runKzfc(args, dir.path(), 120);
+        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err << r.out;
+        EXPECT_EQ(r.out + r.err, "") << c.name;
+        expectKzfStream(dir.read("out.kzf"), c.name);
+        EXPECT_FALSE(dir.exists("out.wrl")) << c.name;
+    }
+}
+
+TEST(Kzfc, TexturedSceneCompressesWithItsImage)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader +
+                           "Shape {\n"
+                           " appearance Appearance { texture PixelTexture { image 2 2 3 0xFF0000 0x00FF00 0x0000FF 0xFFFFFF } }\n"
+                           " geometry IndexedFaceSet {\n"
+                           "  coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1 ] }\n"
+                           "  coordIndex [ 3 2 1 0 -1 1 5 4 0 -1 2 6 5 1 -1 3 7 6 2 -1 0 4 7 3 -1 6 7 4 5 -1 ]\n"
+                           "  texCoord TextureCoordinate { point [ 0 0, 1 0, 1 1, 0 1, 0.5 0.5, 0.25 0.75 ] }\n"
+                           "  texCoordIndex [ 0 1 2 3 -1 1 2 3 0 -1 4 5 0 1 -1 2 3 4 5 -1 0 1 4 5 -1 5 4 3 2 -1 ]\n"
+                           " }\n"
+                           "}\n");
+    for (const char* bits : {"-bpt1", "-bpt10", "-bpt31"}) {
+        RunResult r = runKzfc({"-kzf", "-log", bits, "m.wrl"}, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << bits << r.err;
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"m-F.jpg", "m-F.kzf", "m-F.log", "m.wrl"})) << bits;
+        expectKzfStream(dir.read("m-F.kzf"), bits);
+    }
 }

@@ -284,3 +284,40 @@ TEST(MPG_Compress, StreamHeaders) {
         EXPECT_TRUE(ok) << c.name;
     }
 }
+
+TEST(MPG_Compress, TetrahedronStreamFraming) {
+    MPG_IfsQ ifs;
+    tetrahedron(ifs);
+    ifs.getCoord().insert(ifs.getCoord().end(), {7, 7, 7}); // unused: removed and not coded
+    MPG_ByteBuffer buf;
+    LogCapture log;
+    ASSERT_TRUE(ifs.compress(&buf, 10, 9, 6, 10, false, false));
+    const Bytes prefix = {0x00, 0x20, 0xE0, 0x25, 0x59, 0x00, 0x84, 0x00, 0x80,
+                          0x00, 0x30, 0x00, 0x80, 0x00, 0x31, 0x00, 0x80};
+    const Bytes& b = buf.bytes();
+    ASSERT_GT(b.size(), prefix.size() + 2);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + prefix.size()), prefix);
+    EXPECT_EQ(b.back(), 0xFF);
+    // The body holds no start code.
+    for (size_t i = prefix.size(); i + 1 < b.size(); ++i)
+        if (b[i] == 0x00) {
+            EXPECT_GE(b[i + 1], 0x70) << i;
+        }
+    EXPECT_EQ(ifs.getCoord().size(), 12u);
+
+    // The same face set gives the same stream again.
+    MPG_IfsQ again;
+    tetrahedron(again);
+    MPG_ByteBuffer second;
+    ASSERT_TRUE(again.compress(&second, 10, 9, 6, 10, false, false));
+    EXPECT_EQ(second.bytes(), b);
+}
+
+TEST(MPG_Compress, HierarchicalModeIsRefusedBeforeAnyOutput) {
+    MPG_IfsQ ifs;
+    tetrahedron(ifs);
+    MPG_ByteBuffer buf;
+    LogCapture log;
+    EXPECT_FALSE(ifs.compress(&buf, 10, 9, 6, 10, true, false));
+    EXPECT_EQ(buf.size(), 0u);
+}

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -429,4 +430,33 @@ TEST(MPG_Permutation, IsPermutationAndInverse) {
     std::vector<int> p = {42};
     EXPECT_FALSE(invertPermutation({}, p));
     EXPECT_TRUE(p.empty());
+}
+
+// Lookups in a graph built from faces agree with a brute-force search, for vertices of low and
+// of high degree, hits and misses alike.
+TEST(MPG_EdgeGraph, LookupInFaceGraphMatchesEveryPair) {
+    std::vector<int> faces;
+    const int n = 70;
+    for (int i = 1; i + 1 < n; ++i) faces.insert(faces.end(), {0, i, i + 1, -1}); // a fan around 0
+    for (int i = 1; i + 2 < n; i += 3) faces.insert(faces.end(), {i, i + 2, n - 1, -1});
+    MPG_EdgeGraph graph(faces);
+    std::set<std::pair<int, int>> expected;
+    for (size_t p = 0, start = 0; p < faces.size(); ++p) {
+        if (faces[p] >= 0) continue;
+        for (size_t k = start; k < p; ++k) {
+            const int a = faces[k], b = faces[k + 1 < p ? k + 1 : start];
+            expected.insert({std::min(a, b), std::max(a, b)});
+        }
+        start = p + 1;
+    }
+    for (int a = -1; a <= n; ++a)
+        for (int b = -1; b <= n; ++b) {
+            const MPG_Edge* e = graph.findEdge(a, b);
+            const bool want = a != b && expected.count({std::min(a, b), std::max(a, b)}) == 1;
+            ASSERT_EQ(e != nullptr, want) << a << " " << b;
+            if (e != nullptr) {
+                EXPECT_EQ(e->getVertex(0), std::min(a, b));
+                EXPECT_EQ(e->getVertex(1), std::max(a, b));
+            }
+        }
 }
