@@ -289,9 +289,25 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
     if (!coarse.isValid() || coarse.getNumberOfEdges() != static_cast<int>(split.forestEdge.size())) return false;
     const std::vector<int> none;
     std::vector<int> noVisited;
-    size_t treeOffset = 0;
-    coarse.getNumberOfComponents();
-    for (coarse.firstComponent(); !coarse.isComponentEnd(); coarse.nextComponent()) {
+    // The trees of each coarse component, in tree order (ascending smallest vertex), which is
+    // the order a decoder takes the forest sets of the component in. Later layers number their
+    // vertices so that one component's are not contiguous, so the trees are grouped here.
+    const int nComponents = coarse.getNumberOfComponents();
+    std::vector<int> componentOf(static_cast<size_t>(coarse.getNumberOfVertices()), -1);
+    for (int cc = 0; cc < nComponents; ++cc)
+        for (int k = 0; k < coarse.getNumberOfComponentVertices(cc); ++k) {
+            const int v = coarse.getComponentVertex(cc, k);
+            if (v >= 0 && v < static_cast<int>(componentOf.size())) componentOf[v] = cc;
+        }
+    std::vector<std::vector<int>> treesOf(static_cast<size_t>(nComponents));
+    for (size_t t = 0; t < split.trees.size(); ++t) {
+        if (split.loops[t]->empty()) return false;
+        const int c = cluster[split.loops[t]->front()];
+        if (c < 0 || c >= static_cast<int>(componentOf.size()) || componentOf[c] < 0) return false;
+        treesOf[componentOf[c]].push_back(static_cast<int>(t));
+    }
+    int cc = 0;
+    for (coarse.firstComponent(); !coarse.isComponentEnd(); coarse.nextComponent(), ++cc) {
         const int n = coarse.getNumberOfComponentVertices();
         if (n <= 0) continue;
         MPG_UnionFind sets(n, nullptr);
@@ -307,37 +323,36 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
         int nTrees = 0;
         for (int i = 0; i < n; ++i)
             if (sets.find(i) == i && sets.getSize(i) > 1) ++nTrees;
-        for (int t = 0; t < nTrees; ++t) {
-            if (treeOffset + t >= split.trees.size()) return false;
-            const MPG_TriangleTree* tree = split.trees[treeOffset + t];
+        // Every forest set of the component is one of its trees.
+        if (nTrees != static_cast<int>(treesOf[cc].size())) return false;
+        for (int t : treesOf[cc]) {
+            const MPG_TriangleTree* tree = split.trees[t];
             if (!tree->encode(coder)) return false;
             if (!tree->encodeData(coder, 0, none, noVisited, none, *_pCoder[e_Coord], *_pCoder[e_Normal],
                                   *_pCoder[e_Color], *_pCoder[e_TexCoord], *_pTriData, readPosition))
                 return false;
         }
-        treeOffset += static_cast<size_t>(nTrees);
     }
-    // Every tree must have been coded where the decoder expects it.
-    if (treeOffset != split.trees.size()) return false;
 
-    // Residues of the per-vertex attributes, tree by tree along each tree's loop.
-    for (size_t t = 0; t < split.trees.size(); ++t) {
-        const std::vector<int>& loop = *split.loops[t];
-        for (int k = 0; k < 4; ++k) {
-            if (_binding[k] != e_BindingPerVertex) continue;
-            const int tuple = kTuple[k];
-            const int bits = _pCoder[k]->getBits();
-            for (int q : loop) {
-                if (q < 0 || q >= nVf) return false;
-                int residual[3];
-                for (int j = 0; j < tuple; ++j) {
-                    const size_t at = static_cast<size_t>(q) * tuple + j;
-                    residual[j] = fine[k][at] - prediction[k][at];
+    // Residues of the per-vertex attributes, tree by tree in the same order, along each loop.
+    for (const std::vector<int>& trees : treesOf)
+        for (int t : trees) {
+            const std::vector<int>& loop = *split.loops[t];
+            for (int k = 0; k < 4; ++k) {
+                if (_binding[k] != e_BindingPerVertex) continue;
+                const int tuple = kTuple[k];
+                const int bits = _pCoder[k]->getBits();
+                for (int q : loop) {
+                    if (q < 0 || q >= nVf) return false;
+                    int residual[3];
+                    for (int j = 0; j < tuple; ++j) {
+                        const size_t at = static_cast<size_t>(q) * tuple + j;
+                        residual[j] = fine[k][at] - prediction[k][at];
+                    }
+                    if (!codeResidual(coder, k, bits, residual)) return false;
                 }
-                if (!codeResidual(coder, k, bits, residual)) return false;
             }
         }
-    }
     coder.codeBypassBit(0);
     coder.finish();
 

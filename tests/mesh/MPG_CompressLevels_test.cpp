@@ -369,3 +369,23 @@ TEST(MPG_CompressLevels, PerFaceAndPerCornerValuesRefuseRefinement) {
         EXPECT_TRUE(stream.empty()) << perCorner;
     }
 }
+
+TEST(MPG_CompressLevels, SeveralComponentsRefineTogether) {
+    // Two spheres side by side: from the second layer on, the new vertices of both come after
+    // the coarse ones, so each component's trees must be picked by component.
+    QuietLog quiet;
+    MPG_IfsQ ifs;
+    icosphere(ifs, 2);
+    MPG_Ifs other;
+    icosphere(other, 2);
+    const int offset = ifs.getNumberOfVertices();
+    for (size_t i = 0; i < other._coord_VEC.size(); ++i)
+        ifs._coord_VEC.push_back(other._coord_VEC[i] + (i % 3 == 0 ? 3.0f : 0.0f));
+    for (int c : other._coordIndex_VEC) ifs._coordIndex_VEC.push_back(c < 0 ? c : c + offset);
+    bool ok = false;
+    const std::vector<uint8_t> stream = compressed(ifs, true, false, ok);
+    ASSERT_TRUE(ok);
+    MPG_ByteBuffer copy;
+    copy.appendBytes(static_cast<int>(stream.size()), stream.data());
+    EXPECT_GE(startCodes(copy).size(), 7u); // at least two refinement layers
+}
