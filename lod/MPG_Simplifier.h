@@ -143,7 +143,7 @@ public:
     // an edge does not join two triangles of a fan).
     int fanTransitions(int v, int t, const int* removed, const int (*adjacent)[3]);
     void fanAdjacency(int t, int* adjacent);
-    // The same count by walking the fan (bounded by its size); for checks.
+    // The same count by walking the fan (at most one step per triangle); for checks.
     int fanTransitionsByWalk(int v, int t, int r0, int r1);
 
     // ---- Error bounds (MPG_SimplifierBounds.cpp) ----
