@@ -233,6 +233,9 @@ public:
     // Fans of input triangles around each input vertex: the fan of every corner, and per fan its
     // number of live/removed neighbour pairs and whether it is open.
     std::vector<int> _pCornerFan;           // 3 per triangle
+    // Per corner k of a triangle, the triangle across its edge from corner k to corner k + 1 when
+    // that edge joins two triangles of a fan, else -1.
+    std::vector<int> _pCornerAdjacent;
     std::vector<int> _pFanTransitions;
     std::vector<unsigned char> _pFanOpen;
     int _fanRemoved[2] = {-1, -1};          // triangles counted as removed during checkFans
