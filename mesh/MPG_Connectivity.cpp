@@ -221,7 +221,7 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
         for (; iTcc < nTcc; ++iTcc, ++iT) {
             s = getFaceSize(F);
             if (triangleCount[F] >= s - 2) return false;
-            const bool real = (p0 + 1) % s == p1 && findEdge(x0, x1) != nullptr;
+            const bool real = (p0 + 1) % s == p1 && getCornerEdge(F, p0) != nullptr;
             z ^= 1;
             const int cA = getCornerIndex(F, p1);
             const int cB = getCornerIndex(F, p0);
@@ -237,7 +237,7 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
 
             const int U = (p1 + 1) % s;
             const int V = getCornerVertex(F, U);
-            const MPG_Edge* eL = findEdge(x1, V);
+            const MPG_Edge* eL = getCornerEdge(F, p1);
             if (eL == nullptr) {
                 std::fprintf(log, "about to abort because eL==NULL | iT=%d iTcc=%d\n", iT, iTcc);
                 return false;
@@ -245,7 +245,7 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
             const int left = isFtreeEdgeRecord(eL) ? getOtherFace(eL, F) : -1;
             const int X = (p0 + s - 1) % s;
             const int Y = getCornerVertex(F, X);
-            const MPG_Edge* eR = findEdge(x0, Y);
+            const MPG_Edge* eR = getCornerEdge(F, X);
             if (eR == nullptr) {
                 std::fprintf(log, "about to abort because eR==NULL | iT=%d iTcc=%d\n", iT, iTcc);
                 return false;
@@ -321,7 +321,7 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
                 o = x1;
                 x1 = V;
                 if ((U + 1) % s == p0) {
-                    const MPG_Edge* gate = findEdge(x0, V);
+                    const MPG_Edge* gate = getCornerEdge(F, U);
                     if (isFtreeEdgeRecord(gate)) {
                         parent = F;
                         F = getOtherFace(gate, F);
@@ -363,7 +363,7 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
                 o = x0;
                 x0 = Y;
                 if ((p1 + 1) % s == X) {
-                    const MPG_Edge* gate = findEdge(Y, x1);
+                    const MPG_Edge* gate = getCornerEdge(F, p1);
                     if (isFtreeEdgeRecord(gate)) {
                         parent = F;
                         F = getOtherFace(gate, F);

@@ -4,57 +4,135 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
 namespace {
 
-// A text stream that remembers whether any write failed.
+// Number of decimal digits of u.
+size_t decimalLength(unsigned long long u)
+{
+    for (size_t n = 1;; n += 4) {
+        if (u < 10) return n;
+        if (u < 100) return n + 1;
+        if (u < 1000) return n + 2;
+        if (u < 10000) return n + 3;
+        u /= 10000;
+    }
+}
+
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of u so that they end just before end.
+void writeDigits(char* end, unsigned long long u)
+{
+    while (u >= 100) {
+        const size_t pair = static_cast<size_t>(u % 100) * 2;
+        u /= 100;
+        end -= 2;
+        end[0] = kDigitPairs[pair];
+        end[1] = kDigitPairs[pair + 1];
+    }
+    if (u >= 10) {
+        end[-2] = kDigitPairs[u * 2];
+        end[-1] = kDigitPairs[u * 2 + 1];
+    } else {
+        end[-1] = static_cast<char>('0' + u);
+    }
+}
+
+// "%8.4f " of v into p (room for 64 bytes); returns the end. A float times 10000 is exact in a
+// double (24 + 14 bits), so rounding that product to an integer, ties to even as printf does,
+// gives printf's four decimals; NaN, the infinities and numbers beyond 9e11 go through printf.
+char* formatValue(char* p, float v)
+{
+    const double scaled = static_cast<double>(v) * 10000.0;
+    if (!(std::fabs(scaled) < 9.0e15)) {
+        const int n = std::snprintf(p, 64, "%8.4f ", static_cast<double>(v));
+        return p + (n > 0 ? (n < 64 ? n : 63) : 0);
+    }
+    const unsigned long long u = static_cast<unsigned long long>(std::fabs(std::nearbyint(scaled)));
+    // Sign, integer digits, the point and four decimals, right-aligned in eight columns.
+    const unsigned long long whole = u / 10000;
+    const unsigned fraction = static_cast<unsigned>(u % 10000);
+    const bool negative = std::signbit(v);
+    const size_t wholeLength = decimalLength(whole);
+    const size_t length = wholeLength + 5 + (negative ? 1 : 0);
+    for (size_t pad = length; pad < 8; ++pad) *p++ = ' ';
+    if (negative) *p++ = '-';
+    writeDigits(p + wholeLength, whole);
+    p += wholeLength;
+    *p++ = '.';
+    p[0] = kDigitPairs[(fraction / 100) * 2];
+    p[1] = kDigitPairs[(fraction / 100) * 2 + 1];
+    p[2] = kDigitPairs[(fraction % 100) * 2];
+    p[3] = kDigitPairs[(fraction % 100) * 2 + 1];
+    p[4] = ' ';
+    return p + 5;
+}
+
+// "%d " of i into p; returns the end.
+char* formatIndex(char* p, int i)
+{
+    const unsigned int u = i < 0 ? 0u - static_cast<unsigned int>(i) : static_cast<unsigned int>(i);
+    if (i < 0) *p++ = '-';
+    const size_t length = decimalLength(u);
+    writeDigits(p + length, u);
+    p += length;
+    *p++ = ' ';
+    return p;
+}
+
+// A text stream that collects its text in a block of its own and hands each full block to the
+// file in one write; it remembers whether any write failed.
 class VrmlOut {
 public:
-    explicit VrmlOut(FILE* file) : _file(file), _ok(true)
-    {
-        // A large buffer keeps million-triangle files fast.
-        std::setvbuf(_file, nullptr, _IOFBF, 1 << 20);
-    }
+    explicit VrmlOut(FILE* file) : _file(file), _end(_block), _ok(true) {}
     VrmlOut(const VrmlOut&) = delete;
     VrmlOut& operator=(const VrmlOut&) = delete;
 
     void line(const char* text)
     {
-        if (std::fputs(text, _file) < 0 || std::fputc('\n', _file) == EOF) _ok = false;
+        this->text(text);
+        newline();
     }
     void text(const char* text)
     {
-        if (std::fputs(text, _file) < 0) _ok = false;
+        const size_t length = std::strlen(text);
+        if (length > kRoom) {
+            flush();
+            if (std::fwrite(text, 1, length, _file) != length) _ok = false;
+            return;
+        }
+        reserve();
+        std::memcpy(_end, text, length);
+        _end += length;
     }
     void value(float v)
     {
-        if (std::fprintf(_file, "%8.4f ", static_cast<double>(v)) < 0) _ok = false;
+        reserve();
+        _end = formatValue(_end, v);
     }
     void index(int i)
     {
-        // "%d " without the cost of the format parser.
-        char buf[16];
-        char* end = buf + sizeof buf;
-        char* p = end;
-        *--p = ' ';
-        unsigned int u = i < 0 ? 0u - static_cast<unsigned int>(i) : static_cast<unsigned int>(i);
-        do {
-            *--p = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u != 0);
-        if (i < 0) *--p = '-';
-        if (std::fwrite(p, 1, static_cast<size_t>(end - p), _file) != static_cast<size_t>(end - p)) _ok = false;
+        reserve();
+        _end = formatIndex(_end, i);
     }
     void newline()
     {
-        if (std::fputc('\n', _file) == EOF) _ok = false;
+        reserve();
+        *_end++ = '\n';
     }
-    // Flushes and closes; true when every write and the close succeeded.
+    // Writes what is left, flushes and closes; true when every write and the close succeeded.
     bool close()
     {
+        flush();
         if (std::fflush(_file) != 0 || std::ferror(_file)) _ok = false;
         if (std::fclose(_file) != 0) _ok = false;
         _file = nullptr;
@@ -62,7 +140,24 @@ public:
     }
 
 private:
+    // Room kept free for one piece of text: a value, an index or a short line.
+    static constexpr size_t kRoom = 256;
+    static constexpr size_t kBlock = size_t(1) << 16;
+
+    void reserve()
+    {
+        if (static_cast<size_t>(_block + kBlock - _end) < kRoom) flush();
+    }
+    void flush()
+    {
+        const size_t length = static_cast<size_t>(_end - _block);
+        if (length > 0 && std::fwrite(_block, 1, length, _file) != length) _ok = false;
+        _end = _block;
+    }
+
     FILE* _file;
+    char _block[kBlock];
+    char* _end;
     bool _ok;
 };
 
@@ -129,7 +224,9 @@ bool MPG_Ifs::writeVrml(const char* fileName, const char* textureUrl) const
     if (fileName == nullptr) return false;
     FILE* file = std::fopen(fileName, "w");
     if (file == nullptr) return false;
-    VrmlOut out(file);
+    // The block is large: it lives on the heap rather than on the stack.
+    std::unique_ptr<VrmlOut> pOut(new VrmlOut(file));
+    VrmlOut& out = *pOut;
 
     out.line("#VRML V2.0 utf8");
     out.line("Shape {");

@@ -93,7 +93,7 @@ bool MPG_MeshTs::constructFaceTree(MPG_UnionFind& faceSets) {
             const int a = getCornerVertex(f, k);
             const int b = getCornerVertex(f, (k + 1) % s);
             if (a == b) reportRepeatedVertex(*this, f);
-            const MPG_Edge* e = findEdge(a, b);
+            const MPG_Edge* e = getCornerEdge(f, k);
             if (isRegularEdge(e) && !_ftreeEdge_VEC[e->_index]) stack.push_back({f, k});
         }
         int h = -1;
@@ -105,7 +105,7 @@ bool MPG_MeshTs::constructFaceTree(MPG_UnionFind& faceSets) {
             const int sg = getFaceSize(pair.face);
             a = getCornerVertex(pair.face, pair.corner);
             b = getCornerVertex(pair.face, (pair.corner + 1) % sg);
-            const MPG_Edge* e = findEdge(a, b);
+            const MPG_Edge* e = getCornerEdge(pair.face, pair.corner);
             if (e == nullptr || _vtreeEdge_VEC[e->_index] || _ftreeEdge_VEC[e->_index]) continue;
             if (getNumberOfEdgeFaces(e) < 2) continue;
             const int la = getFaceLocalIndex(getEdgeFace(e, 0));

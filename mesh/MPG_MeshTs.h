@@ -81,6 +81,13 @@ protected:
     std::vector<unsigned char> _ftreeEdge_VEC;
 
 private:
+    // The edge from corner k of face f to the next corner; null when none.
+    const MPG_Edge* getCornerEdge(int f, int k) const {
+        if (_cornerEdge_VEC.empty()) return findEdge(getCornerVertex(f, k), getCornerVertex(f, (k + 1) % getFaceSize(f)));
+        const int e = _cornerEdge_VEC[getCornerIndex(f, k)];
+        return e < 0 ? nullptr : _pEdgeGraph->getEdge(e);
+    }
+
     std::vector<std::vector<int>>* _pLoopSink = nullptr;
 
     bool constructFaceTree(MPG_UnionFind& faceSets);

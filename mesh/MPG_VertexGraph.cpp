@@ -387,6 +387,17 @@ bool MPG_VertexGraph::encode(MPG_MqCoder& coder) const {
     coder.codeBit(simple, ctxVgSimple);
     std::vector<int> stack; // run index of every loop, -1 once closed
     int live = 0;
+    // Live loops below an index, counted in a Fenwick tree over the loop numbers.
+    const int nRunsTotal = getNumberOfRuns();
+    std::vector<int> fenwick(nRunsTotal + 1, 0);
+    auto addLive = [&](int k, int d) {
+        for (int x = k + 1; x <= nRunsTotal; x += x & -x) fenwick[x] += d;
+    };
+    auto liveBelow = [&](int k) {
+        int sum = 0;
+        for (int x = k; x > 0; x -= x & -x) sum += fenwick[x];
+        return sum;
+    };
     bool afterBranch = false;
     const int nRuns = getNumberOfRuns();
     for (int i = 0; i < nRuns; ++i) {
@@ -406,6 +417,7 @@ bool MPG_VertexGraph::encode(MPG_MqCoder& coder) const {
                 const int closes = (flags & e_RunLoop) ? 1 : 0;
                 coder.codeBit(closes, ctxVgLoop);
                 if (closes) {
+                    addLive(static_cast<int>(stack.size()), 1);
                     stack.push_back(i);
                     ++live;
                 }
@@ -414,9 +426,8 @@ bool MPG_VertexGraph::encode(MPG_MqCoder& coder) const {
             const int k = _loopIndex_VEC[i];
             if (k < 0 || k >= static_cast<int>(stack.size()) || stack[k] < 0) return false;
             const int c = live;
-            int r = 0;
-            for (int j = 0; j < k; ++j)
-                if (stack[j] >= 0) ++r;
+            const int r = liveBelow(k);
+            addLive(k, -1);
             stack[k] = -1;
             --live;
             for (int t = 0; t <= r && t + 1 != c; ++t) coder.codeBit(t >= r ? 1 : 0, ctxVgLoopIndex);

@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "KZF_Settings.h"
+#include "MPG_AttributeCoder.h"
+#include "MPG_ByteBuffer.h"
+#include "MPG_MqCoder.h"
+#include "MPG_Quantizer.h"
 #include "MPG_BoundingLoop.h"
 #include "MPG_MeshTs.h"
 #include "MPG_TriangleTree.h"
+#include "MPG_TriangleTreeCoder.h"
 #include "MPG_VertexGraph.h"
 
 namespace {
@@ -108,6 +113,58 @@ TEST(MPG_Connectivity, Tetrahedron) {
     EXPECT_TRUE(last && forward && leaf && !loop && !reversed);
     EXPECT_EQ(length, 3);
     EXPECT_EQ(r.visited, (Ints{0, 0, 0, 0}));
+    // Coded: simple 1, last 1, the length as 0 0 1, leaf 1, and no loop bit.
+    auto body = [](auto&& code) {
+        MPG_ByteBuffer buffer;
+        MPG_MqCoder coder;
+        coder.attach(&buffer);
+        coder.start();
+        resetAllContexts();
+        code(coder);
+        coder.finish();
+        return buffer.bytes();
+    };
+    const auto coded = body([&](MPG_MqCoder& c) { EXPECT_TRUE(r.graphs[0]->encode(c)); });
+    const auto expected = body([](MPG_MqCoder& c) {
+        c.codeBit(1, ctxVgSimple);
+        c.codeBit(1, ctxVgLast);
+        c.codeBit(0, ctxVgRunLength);
+        c.codeBit(0, ctxVgRunLength);
+        c.codeBit(1, ctxVgRunLength);
+        c.codeBit(1, ctxVgLeaf);
+    });
+    EXPECT_EQ(coded, expected);
+}
+
+TEST(MPG_Connectivity, TraceOfOneTriangle) {
+    const Ints q = {1, 2, 3, 11, 12, 13, 4, 40, 400};
+    Representation r;
+    represent({0, 1, 2, -1}, r, q, parallelogram(10));
+    ASSERT_TRUE(r.ok);
+    const std::string trees = "MPG_MeshTs::constructTrees {\ncc = 0 {\nconstructing face tree {\n}\n"
+                              "constructing vertex tree {\n}\n}\nnV       = 3\nnF       = 1\nnE       = 3\n"
+                              "nE_vtree = 2\nnE_ftree = 0\nnE_jump  = 1\n";
+    // The constructor's trace, then the traversal's with its own run of the tree construction.
+    EXPECT_EQ(r.log, trees +
+                         "MPG_MeshTs::representConnectivity {\n  constructing trees {\n"
+                         "    nV     =      3\n    nF     =      1\n    nC     =      3\n    nT     =      1\n"
+                         "    nE     =      3\n    nCC    =      1\n" +
+                         trees +
+                         "  }\n  cc = 0 {\n    nVcc   =      3\n    nFcc   =      1\n    nTcc   =      1\n"
+                         "    traversing face tree {\nnC                 = 3\nnCnoFather         = 0\n"
+                         "      visited      1 triangles out of      1\n    }\n"
+                         "nV                 = 3\nv_traversal.size() = 3\nv_father.size()    = 3\n  }\n"
+                         " v.size  = 3\n}\ntriData[9] = {\n     1\n     2\n     3\n    10\n    10\n    10\n"
+                         "    -7\n    28\n   387\n}\n");
+}
+
+TEST(MPG_Connectivity, TraceOfARefusedStartEdge) {
+    // An isolated vertex, the last component, has no vertex-tree edge.
+    Representation r;
+    represent({0, 1, 2, -1, 4, 5, 6, -1}, r, coordinates(7), parallelogram(10));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.log.find("  cc = 2 {\n    nVcc   =      1\n    nFcc   =      0\n    nTcc   =      0\n"), std::string::npos);
+    EXPECT_EQ(r.log.find("triData"), std::string::npos);
 }
 
 TEST(MPG_Connectivity, SmallMeshes) {
@@ -117,11 +174,12 @@ TEST(MPG_Connectivity, SmallMeshes) {
         Ints codes;
         Ints traversal;
         Ints faceOrder;
+        Ints replayed; // loop 0 of the vertex graph's replay
     };
     const Case cases[] = {
-        {"triangle", {0, 1, 2, -1}, {8}, {0, 1, 2}, {0}},
-        {"quad", {0, 1, 2, 3, -1}, {10, 0}, {0, 1, 2, 3}, {0}},
-        {"branch fan", {0, 1, 2, -1, 2, 1, 3, -1, 0, 2, 4, -1}, {11, 8, 8}, {0, 1, 3, 2, 4}, {0, 2, 1}},
+        {"triangle", {0, 1, 2, -1}, {8}, {0, 1, 2}, {0}, {0, 1, 2}},
+        {"quad", {0, 1, 2, 3, -1}, {10, 0}, {0, 1, 2, 3}, {0}, {0, 1, 2, 3}},
+        {"branch fan", {0, 1, 2, -1, 2, 1, 3, -1, 0, 2, 4, -1}, {11, 8, 8}, {0, 1, 3, 2, 4}, {0, 2, 1}, {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +191,11 @@ TEST(MPG_Connectivity, SmallMeshes) {
         EXPECT_EQ(r.codes(), c.codes);
         EXPECT_EQ(r.traversal, c.traversal);
         EXPECT_EQ(r.faceOrder, c.faceOrder);
+        MPG_BoundingLoop replayed;
+        ASSERT_TRUE(r.graphs[0]->replay(replayed));
+        Ints loop0;
+        replayed.collectLoop(0, loop0);
+        EXPECT_EQ(loop0, c.replayed);
     }
     const Ints q = coordinates(5);
     Representation triangle, quad, fan;
@@ -294,6 +357,61 @@ const std::vector<NamedMesh>& meshTable() {
     return meshes;
 }
 
+// Position of v in face f, -1 when absent.
+int positionIn(MPG_Mesh& mesh, int f, int v) { return mesh.findVertexInFace(f, v); }
+
+// The triangles that the triangle walk places on the replayed loop, in mesh numbering, are the
+// component's faces split into triangles with the faces' orientation: every face gets size - 2
+// triangles whose directed edges, diagonals cancelled, are exactly the face's edges.
+void checkFacesRebuilt(const MPG_TriangleTree& tree, const Ints& replayLoop, const Ints& traversal, int offset,
+                       MPG_Mesh& mesh, int cc) {
+    MPG_TriangleWalk walk;
+    ASSERT_TRUE(walk.start(tree));
+    ASSERT_EQ(walk.getNumberOfLoopPositions(), static_cast<int>(replayLoop.size()));
+    const int nFcc = mesh.getNumberOfComponentFaces(cc);
+    std::vector<std::vector<std::pair<int, int>>> edgesOf(nFcc);
+    Ints count(nFcc, 0);
+    MPG_TriangleStep step;
+    int steps = 0;
+    while (walk.next(step)) {
+        ++steps;
+        const int t[3] = {traversal[offset + replayLoop[step.g0]], traversal[offset + replayLoop[step.g1]],
+                          traversal[offset + replayLoop[step.apex]]};
+        // The face holding the three corners in this cyclic order (a real gate is a face edge).
+        int face = -1;
+        for (int i = 0; i < nFcc && face < 0; ++i) {
+            const int f = mesh.getComponentFace(cc, i);
+            const int s = mesh.getFaceSize(f);
+            const int a = positionIn(mesh, f, t[0]), b = positionIn(mesh, f, t[1]), c = positionIn(mesh, f, t[2]);
+            if (a < 0 || b < 0 || c < 0 || count[i] == s - 2) continue;
+            const int db = (b - a + s) % s, dc = (c - a + s) % s;
+            if (db == 0 || dc == 0 || db >= dc) continue;
+            if (step.polygonEdge == 1 && db != 1) continue;
+            face = i;
+        }
+        ASSERT_GE(face, 0) << "triangle " << step.triangle << " (" << t[0] << " " << t[1] << " " << t[2] << ")";
+        ++count[face];
+        for (int k = 0; k < 3; ++k) {
+            const std::pair<int, int> e(t[k], t[(k + 1) % 3]);
+            auto& list = edgesOf[face];
+            auto back = std::find(list.begin(), list.end(), std::make_pair(e.second, e.first));
+            if (back != list.end()) list.erase(back);
+            else list.push_back(e);
+        }
+    }
+    EXPECT_EQ(steps, tree.getNumberOfTriangles());
+    for (int i = 0; i < nFcc; ++i) {
+        const int f = mesh.getComponentFace(cc, i);
+        const int s = mesh.getFaceSize(f);
+        EXPECT_EQ(count[i], s - 2) << "face " << f;
+        std::vector<std::pair<int, int>> expected;
+        for (int k = 0; k < s; ++k) expected.emplace_back(mesh.getCornerVertex(f, k), mesh.getCornerVertex(f, (k + 1) % s));
+        std::sort(expected.begin(), expected.end());
+        std::sort(edgesOf[i].begin(), edgesOf[i].end());
+        EXPECT_EQ(edgesOf[i], expected) << "face " << f;
+    }
+}
+
 TEST(MPG_Connectivity, ReplayAndCountInvariants) {
     for (const NamedMesh& m : meshTable()) {
         SCOPED_TRACE(m.name);
@@ -330,7 +448,9 @@ TEST(MPG_Connectivity, ReplayAndCountInvariants) {
         EXPECT_EQ(ftree, mesh.getNumberOfFtreeEdges());
         for (int e = 0; e < nE; ++e) {
             EXPECT_FALSE(mesh.isVtreeEdge(e) && mesh.isFtreeEdge(e));
-            if (mesh.getNumberOfEdgeFaces(e) < 2) EXPECT_FALSE(mesh.isFtreeEdge(e));
+            if (mesh.getNumberOfEdgeFaces(e) < 2) {
+                EXPECT_FALSE(mesh.isFtreeEdge(e));
+            }
         }
 
         // Orders are permutations; fathers come first.
@@ -370,10 +490,70 @@ TEST(MPG_Connectivity, ReplayAndCountInvariants) {
             Ints mapped;
             for (int v : loop0) mapped.push_back(v >= 0 && v < nVcc ? r.traversal[offset + v] : -1);
             EXPECT_EQ(mapped, r.loops[cc]) << "component " << cc;
+            checkFacesRebuilt(*r.trees[cc], loop0, r.traversal, offset, mesh, cc);
             offset += nVcc;
             nT += r.trees[cc]->getNumberOfTriangles();
         }
         EXPECT_EQ(nT, mesh.getNumberOfTriangles());
+    }
+}
+
+// Through the attribute coders: coordinates per vertex, colours per face, texture coordinates
+// per corner. The triangle-data coder, walking the replayed loops, reads every value once.
+TEST(MPG_Connectivity, TriangleDataUsesEveryValue) {
+    for (const NamedMesh& m : meshTable()) {
+        SCOPED_TRACE(m.name);
+        Ints faces = m.faces;
+        const int nV = *std::max_element(faces.begin(), faces.end()) + 1;
+        int nF = 0, nC = 0;
+        for (int v : faces) v < 0 ? ++nF : ++nC;
+        const Ints q = coordinates(nV);
+        Ints colors, texCoords;
+        for (int f = 0; f < nF; ++f) colors.insert(colors.end(), {f % 32, (3 * f) % 32, (5 * f + 1) % 32});
+        for (int c = 0; c < nC; ++c) texCoords.insert(texCoords.end(), {(7 * c) % 64, (c * c) % 64});
+        MPG_UniformQuantizer coordQ{3, 10}, colorQ{3, 5}, texCoordQ{2, 6};
+        MPG_AttributeCoder coord(e_AttrCoord, 1, e_PredParallelogram), normal(0, 0, e_PredNone),
+            color(e_AttrColor, 2, e_PredTree), texCoord(e_AttrTexCoord, 3, e_PredTree);
+        coord.setQuantizer(&coordQ);
+        color.setQuantizer(&colorQ);
+        texCoord.setQuantizer(&texCoordQ);
+        coord.setPredictionWeights();
+        color.setPredictionWeights();
+        texCoord.setPredictionWeights();
+
+        Representation r;
+        FILE* saved = KZF_settings.logStream;
+        KZF_settings.logStream = std::fopen("/dev/null", "w");
+        {
+            MPG_MeshTs mesh(faces);
+            r.ok = mesh.representConnectivity(r.trees, r.graphs, coord, normal, color, texCoord, q, {}, colors,
+                                              texCoords, r.triData, r.visited, r.label, r.father, r.traversal,
+                                              r.faceOrder);
+        }
+        std::fclose(KZF_settings.logStream);
+        KZF_settings.logStream = saved;
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.triData.size(), 3u * nV + 3u * nF + 2u * nC);
+
+        MPG_ByteBuffer buffer;
+        MPG_MqCoder coder;
+        coder.attach(&buffer);
+        coder.start();
+        resetAllContexts();
+        Ints labels(nV), visited(nV, 0);
+        for (int v = 0; v < nV; ++v) labels[v] = v;
+        int position = 0, offset = 0;
+        for (size_t cc = 0; cc < r.trees.size(); ++cc) {
+            MPG_BoundingLoop replayed;
+            ASSERT_TRUE(r.graphs[cc]->replay(replayed));
+            Ints loop0;
+            replayed.collectLoop(0, loop0);
+            ASSERT_TRUE(r.trees[cc]->encodeData(coder, offset, loop0, visited, labels, coord, normal, color, texCoord,
+                                                r.triData, position));
+            offset += r.graphs[cc]->getNumberOfVertices();
+        }
+        coder.finish();
+        EXPECT_EQ(position, static_cast<int>(r.triData.size()));
     }
 }
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -155,6 +158,74 @@ TEST_F(MPG_IfsWriteVrml, ValuesUseEightColumnsAndWiderNumbersTakeMoreRoom)
                                 "  coordIndex [\n"
                                 "    ]\n" +
                                 kTail);
+}
+
+// The value lists as printf's "%8.4f " writes them, three per line.
+std::string printfValues(const std::vector<float>& values, float (*filter)(float))
+{
+    std::string text;
+    char buf[128];
+    for (size_t k = 0; k < values.size(); ++k) {
+        std::snprintf(buf, sizeof buf, "%8.4f ", static_cast<double>(filter(values[k])));
+        text += buf;
+        if (k % 3 == 2) text += '\n';
+    }
+    return text;
+}
+
+float asIs(float v)
+{
+    return v;
+}
+
+float clampedColor(float v)
+{
+    if (!(v >= 0.0f)) return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+TEST_F(MPG_IfsWriteVrml, ValuesAreWrittenExactlyAsPrintfWritesThem)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values = {
+        // exact halfway cases at the fourth decimal: ties go to the even digit
+        0.03125f, 0.09375f, 0.15625f, -0.03125f, 0.96875f, 2.03125f, 1023.96875f, -7.84375f,
+        // the floats nearest to halfway texts
+        0.00005f, -0.00005f, 1.00005f, 0.12345f, 2.00015f, 0.99995f, -0.99995f,
+        // signed zeros and values that round to zero
+        0.0f, -0.0f, 1e-5f, -1e-5f, 4.9e-5f, -4.9e-5f, 1e-40f, -1e-45f,
+        // carries through every digit, wide numbers
+        9999.99995f, -9999.99995f, 99999.99f, 0.99999f, 9.99995f, 12345.678f, 8388607.5f, 16777217.0f,
+        899999990000.0f, 900000000000.0f, 950000000000.0f, -123456789012.0f, 1e15f, 1e30f, -1e30f,
+        std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+        // not numbers
+        nan, -nan, inf, -inf};
+    // A sweep over many magnitudes and every bit pattern step, enough to fill several blocks.
+    uint32_t state = 12345;
+    for (int k = 0; k < 60000; ++k) {
+        state = state * 1664525u + 1013904223u;
+        float f;
+        const uint32_t bits = (state & 0x807FFFFFu) | (((state >> 23) % 40 + 100) << 23);
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(f);
+        values.push_back(static_cast<float>(k) / 100000.0f);
+    }
+
+    MPG_Ifs ifs;
+    ifs.getCoord() = values;
+    ifs.getColor() = values;
+    const std::string text = written(ifs);
+    const std::string expected = std::string(kHeaderWithMaterial) + "  coord Coordinate {\n   point [\n" +
+                                 printfValues(values, asIs) + "    ]\n  }\n  coordIndex [\n    ]\n" +
+                                 "  colorPerVertex TRUE\n  color Color {\n   color [\n" +
+                                 printfValues(values, clampedColor) + "    ]\n  }\n" + kTail;
+    // The first difference with its surroundings, rather than two texts of megabytes.
+    const auto mismatch = std::mismatch(text.begin(), text.end(), expected.begin(), expected.end());
+    const size_t at = static_cast<size_t>(mismatch.first - text.begin());
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_EQ(text.substr(at < 40 ? 0 : at - 40, 80), expected.substr(at < 40 ? 0 : at - 40, 80));
 }
 
 TEST_F(MPG_IfsWriteVrml, IndexListsBreakAfterEveryNegativeEntryAndMayEndOpen)

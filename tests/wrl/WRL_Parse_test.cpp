@@ -119,6 +119,12 @@ TEST(WRL_Parse, SmallInputs)
         {"Transform { translation 1 2 3 4 }", "bad value for field translation: at line 2\n", 3, 0},
         {"Shape { geometry \"box\" }", "bad value for field geometry: at line 2\n", 3, 0},
         {"Shape { geometry [ Box { } Sphere { } ] }", "bad value for field geometry: at line 2\n", 3, 0},
+        // Multiple values must make whole tuples; single numbers of any count are whole.
+        {"Coordinate { point [ 1 0 ] }", "bad value for field point: at line 2\n", 3, 0},
+        {"Color { color [ 1 0 0, 0 1 0, 0 ] }", "bad value for field color: at line 2\n", 3, 0},
+        {"TextureCoordinate { point [ 0 0 1 ] }", "bad value for field point: at line 2\n", 3, 0},
+        {"OrientationInterpolator { keyValue [ 0 0 1 0 1 ] }", "bad value for field keyValue: at line 2\n", 3, 0},
+        {"Coordinate { point [ 1 0 0, 0 1 0 ] } Coordinate { point [ ] } LOD { range [ 1 2 3 ] }", "", 0, 3},
         {"DEF " + std::string(129, 'n') + " Transform { }",
          "identifier too long: at line 2\nparse error: at line 2\n", 3, 0},
         {"Transform { translation 1e400 0 0 }", "number out of range: at line 2\nparse error: at line 2\n", 3, 0},
@@ -210,6 +216,87 @@ TEST(WRL_Parse, FieldValuesInFileOrder)
     EXPECT_EQ(2, pImage->_width);
     EXPECT_EQ(1, pImage->_height);
     EXPECT_EQ(3, pImage->_components);
+}
+
+std::vector<int> ints(const WRL_DataValue* pValue)
+{
+    return pValue->getMFInt32()->_value_VEC;
+}
+
+TEST(WRL_Parse, NumberListsKeepFileOrderWhileOthersAreOpen)
+{
+    // Lists of one body stay open while nested nodes read lists of their own; integers and
+    // floating-point numbers mix in one list; a bare run is a list too.
+    Parse p = parse(header +
+                    "IndexedFaceSet { coordIndex [ 0 1 2 -1, 2 1 3 -1 ] creaseAngle 2\n"
+                    " coord Coordinate { point [ 1 2 3, 4.5 5 6e1 ] }\n"
+                    " colorIndex 7 010 0x1F -2\n"
+                    " color Color { color [ 0.25 0.5 1 ] }\n"
+                    " texCoordIndex [ 9 ] normalIndex [ ] }\n"
+                    "Transform { translation 1 2 3 children [ Transform { scale 4 5 6 } ] rotation 0 1 0 1.5 }\n"
+                    "PixelTexture { image 1 2 4 0xFF0000FF -1 }\n");
+    ASSERT_EQ("", p.output);
+    ASSERT_EQ(3, p.rootCount());
+    const WRL_Node* pFaces = p.root(0);
+    EXPECT_EQ(std::vector<int>({0, 1, 2, -1, 2, 1, 3, -1}), ints(field(pFaces, "coordIndex")));
+    EXPECT_EQ(std::vector<int>({7, 8, 31, -2}), ints(field(pFaces, "colorIndex")));
+    EXPECT_EQ(std::vector<int>({9}), ints(field(pFaces, "texCoordIndex")));
+    EXPECT_TRUE(ints(field(pFaces, "normalIndex")).empty());
+    EXPECT_EQ(2.0f, field(pFaces, "creaseAngle")->getSFFloat());
+    const WRL_Node* pCoord = field(pFaces, "coord")->getSFNode();
+    ASSERT_NE(nullptr, pCoord);
+    EXPECT_EQ(std::vector<float>({1, 2, 3, 4.5f, 5, 60}), floats(field(pCoord, "point")->getMFVec3f()));
+    const WRL_Node* pColor = field(pFaces, "color")->getSFNode();
+    ASSERT_NE(nullptr, pColor);
+    EXPECT_EQ(std::vector<float>({0.25f, 0.5f, 1}), floats(field(pColor, "color")->getMFColor()));
+
+    const float* t = field(p.root(1), "translation")->getSFVec3f();
+    EXPECT_EQ(std::vector<float>({1, 2, 3}), std::vector<float>(t, t + 3));
+    const float* r = field(p.root(1), "rotation")->getSFRotation();
+    EXPECT_EQ(std::vector<float>({0, 1, 0, 1.5f}), std::vector<float>(r, r + 4));
+    const std::vector<WRL_Node*>& children = nodes(p.root(1), "children");
+    ASSERT_EQ(1u, children.size());
+    const float* s = field(children[0], "scale")->getSFVec3f();
+    EXPECT_EQ(std::vector<float>({4, 5, 6}), std::vector<float>(s, s + 3));
+
+    EXPECT_EQ(std::vector<unsigned char>({0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+              field(p.root(2), "image")->getSFImage()->_pixel_VEC);
+
+    // A list cut off by a refused value or by the end of the input leaves nothing behind for
+    // the lists of the next read.
+    const std::string broken[] = {
+        header + "IndexedFaceSet { coordIndex [ 5 6 7 ] coord Coordinate { point [ 1 2 3 ] } "
+                 "colorIndex [ 8 9 ] texCoord TextureCoordinate { point [ 1 2 ] } normalIndex [ 4 4",
+        header + "IndexedFaceSet { coordIndex [ 5 6 7 ] colorIndex 8 9 coord Coordinate { point [ 1 2 3 ] } "
+                 "color Color { color 1 2 3 } } Transform { scale 1 2 3 4 }",
+    };
+    for (const std::string& text : broken) {
+        EXPECT_NE(0, parse(text).result) << text;
+        p = parse(header + "IndexedFaceSet { coordIndex [ 0 1 2 ] colorIndex [ 3 ] coord Coordinate { point 1 2 3 } }");
+        ASSERT_EQ("", p.output);
+        ASSERT_EQ(1, p.rootCount());
+        EXPECT_EQ(std::vector<int>({0, 1, 2}), ints(field(p.root(0), "coordIndex")));
+        EXPECT_EQ(std::vector<int>({3}), ints(field(p.root(0), "colorIndex")));
+        EXPECT_EQ(std::vector<float>({1, 2, 3}),
+                  floats(field(field(p.root(0), "coord")->getSFNode(), "point")->getMFVec3f()));
+    }
+}
+
+TEST(WRL_Parse, MessagesCarryTheLineOfTheirTokenAfterNumbers)
+{
+    struct Case {
+        std::string body;
+        const char* output;
+    } cases[] = {
+        // The offending number stands at the end of line 2; the newlines behind it are not
+        // counted yet.
+        {"DEF 5\n\n\nGroup { }", "parse error: at line 2\n"},
+        {"Transform { translation 1 2 3\n\nbogus 4 5\n\n}", "unknown field, leak some memory and continue ...: at line 6\n"},
+        {"Transform { translation 1 2\n3 }\nUSE T\n", "Bad USE: at line 4\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.output, parse(header + c.body).output) << c.body;
+    }
 }
 
 TEST(WRL_Parse, ImagePixelsTakeTheLowBytesOfTheirInteger)
@@ -482,6 +569,9 @@ TEST(WRL_Parse, EverySyntaxTreeObjectReturnsToItsPool)
         header + "Script { field SFFloat f 1 eventIn SFFloat g +",
         header + "EXTERNPROTO E [ eventIn SFFloat f ] \"u\"",
         header + "EXTERNPROTO E [ ] [ 1 2 ]",
+        header + "IndexedFaceSet { coordIndex [ 0 1 2 -1 3 4 5 -1 ] coord Coordinate { point [ 1 2 3 4 5 6 ] } "
+                 "colorIndex 1 2 3 color Color { color [ 1 0 0",
+        header + "Transform { translation 1 2 3 scale 1 2 3 4 5 }",
         header + repeat("Group { children [ ", 3000),
     };
     for (const std::string& text : inputs) {

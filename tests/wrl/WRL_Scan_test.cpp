@@ -148,6 +148,10 @@ TEST(WRL_Scan, LexicalErrors)
         // A quote with no newline and no closing quote after it is a character token.
         {header + "a \"b", "ID(a) '\"' ID(b) END", ""},
         {header + "1e400", "ERR", "number out of range: at line 2\n"},
+        // Newlines behind a number count once the next token is read, blanks and commas between.
+        {header + "1\n2,\n-3.5e1 \t\r\n\n, 0x1F\n}", "INT(1) INT(2) FLOAT(-35) INT(31) ERR", "missing {: at line 7\n"},
+        {header + "1 2\n\n1e400\n", "INT(1) INT(2) ERR", "number out of range: at line 4\n"},
+        {header + "1.5\n\n\n1e400", "FLOAT(1.5) ERR", "number out of range: at line 5\n"},
         {header + "x\n" + std::string(129, 'n'), "ID(x) ERR", "identifier too long: at line 3\n"},
     };
     for (const Case& c : cases) {

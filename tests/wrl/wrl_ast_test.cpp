@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,6 +171,17 @@ TEST(WRL_AstValue, Conversions)
         {"0xFFFFFFFF", 2147483647, 0xFFFFFFFFu},
         {"037777777777", 2147483647, 0xFFFFFFFFu},
         {"99999999999999999999999", 2147483647, 0xFFFFFFFFu},
+        {"-0", 0, 0u},
+        {"00", 0, 0u},
+        {"-2147483648", -2147483647 - 1, 0x80000000u},
+        {"-4294967296", -2147483647 - 1, 0x80000000u},
+        {"4294967295", 2147483647, 0xFFFFFFFFu},
+        {"4294967296", 2147483647, 0xFFFFFFFFu},
+        {"0x80000000", 2147483647, 0x80000000u},
+        {"0x100000000", 2147483647, 0xFFFFFFFFu},
+        {"0xFFFFFFFFFFFFFFFFFFFF", 2147483647, 0xFFFFFFFFu},
+        {"-0x1F", -31, 0xFFFFFFE1u},
+        {"12ab", 12, 12u},
     };
     WRL_AstValue* v = WRL_AstValue::allocate(nullptr);
     for (const IntCase& c : ints) {
@@ -186,6 +198,21 @@ TEST(WRL_AstValue, Conversions)
         v->setDouble(c.text);
         EXPECT_EQ(e_double, v->getType());
         EXPECT_DOUBLE_EQ(c.value, v->getDouble()) << c.text;
+    }
+    // Bit for bit what the standard conversion gives, also where rounding is hard or the
+    // value leaves the range.
+    const char* const hardDoubles[] = {
+        "0.1", "-0.0", "0.412", "5.", "-.5", ".5e3", ".e5", "-.E-7", "1e400", "-1e400", "1e-400",
+        "4.9e-324", "2.4703282292062327e-324", "2.2250738585072011e-308", "1.7976931348623157e308",
+        "1.7976931348623159e308", "9007199254740993", "9007199254740993.0000000001",
+        "1.00000000000000011102230246251565404236316680908203125",
+        "123456789012345678901234567890.123456789e-10", "0.000000000000000000000000000000000001",
+        "3.14159265358979323846264338327950288419716939937510582097494459"};
+    for (const char* text : hardDoubles) {
+        v->setDouble(text);
+        const double expected = strtod(text, nullptr);
+        const double got = v->getDouble();
+        EXPECT_EQ(0, std::memcmp(&expected, &got, sizeof got)) << text << ": " << got << " for " << expected;
     }
     v->setBool("TRUE");
     EXPECT_TRUE(v->getBool());

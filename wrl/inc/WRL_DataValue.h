@@ -240,9 +240,13 @@ public:
     // True when setFromAst(pAst, count) would store the value instead of failing its check.
     bool acceptsAst(const WRL_AstValue* pAst, int count) const;
     // Call after the last value of a field (count values stored): true unless an SFImage has
-    // fewer pixels than width x height. isFilledFromAst asks; finishFromAst fails COM_ASSERT.
+    // fewer pixels than width x height or the numbers of an MFColor, MFRotation, MFVec2f or
+    // MFVec3f make no whole number of tuples. isFilledFromAst asks; finishFromAst fails COM_ASSERT.
     bool isFilledFromAst(int count) const;
     void finishFromAst(int count) const;
+    // Room for count more values from setFromAst in the storage of a multiple-valued field
+    // (nothing for the other types).
+    void reserveFromAst(size_t count);
 
     union alignas(8) Value {
         bool _bool;

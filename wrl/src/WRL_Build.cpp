@@ -13,8 +13,10 @@
 #include "WRL_Node.h"
 #include "WRL_NodeDefinition.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -105,7 +107,118 @@ void releaseItemsAfter(WRL_AstNodeGut* pHead)
     pHead->setSibling(nullptr);
 }
 
+// The runs of the packed number lists still in use, by the first value of their list. The
+// run appended to last is remembered, so that a long list costs no look-up per number; the
+// blocks of dropped runs wait in spareBlocks for the next run.
+struct NumberRuns {
+    std::unordered_map<const WRL_AstValue*, WRL_NumberRun> byHead;
+    const WRL_AstValue* pLastHead = nullptr;
+    WRL_NumberRun* pLastRun = nullptr;
+    std::vector<WRL_PackedNumber*> spareBlocks;
+};
+
+NumberRuns& numberRuns()
+{
+    static NumberRuns* pRuns = new NumberRuns;
+    return *pRuns;
+}
+
+void dropNumberRun(const WRL_AstValue* pHead)
+{
+    NumberRuns& runs = numberRuns();
+    if (runs.byHead.empty()) return;
+    auto it = runs.byHead.find(pHead);
+    if (it == runs.byHead.end()) return;
+    if (runs.pLastHead == pHead) {
+        runs.pLastHead = nullptr;
+        runs.pLastRun = nullptr;
+    }
+    it->second.clear(runs.spareBlocks);
+    runs.byHead.erase(it);
+}
+
+bool isNumber(const WRL_AstValue* p)
+{
+    return p->getType() == e_int || p->getType() == e_double;
+}
+
+// Stores a packed list: its first value, then the numbers of its run, through one scratch
+// value; releases the first value and drops the run.
+bool fillFromNumberRun(WRL_AstValue* pHead, const WRL_NumberRun& run, WRL_DataValue* pValue)
+{
+    int count = 0;
+    bool fits = pValue->acceptsAst(pHead, count);
+    if (fits) pValue->setFromAst(pHead, count++);
+    pValue->reserveFromAst(run.size());
+    WRL_AstValue number;
+    for (size_t k = 0; k < run.blockCount() && fits; ++k) {
+        const WRL_PackedNumber* pBlock = run.block(k);
+        const size_t n = std::min(WRL_NumberRun::kBlock, run.size() - k * WRL_NumberRun::kBlock);
+        for (size_t i = 0; i < n; ++i) {
+            number._type = pBlock[i]._type;
+            number._bits = pBlock[i]._bits;
+            if (pBlock[i]._type == e_int)
+                number._value._int = pBlock[i]._value._int;
+            else
+                number._value._double = pBlock[i]._value._double;
+            fits = pValue->acceptsAst(&number, count);
+            if (!fits) break;
+            pValue->setFromAst(&number, count++);
+        }
+    }
+    WRL_releaseValueList(pHead);
+    return fits && pValue->isFilledFromAst(count);
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- packed numbers
+
+WRL_AstValue* WRL_startNumbers(WRL_AstValue* pFirst)
+{
+    dropNumberRun(pFirst);
+    return pFirst;
+}
+
+WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber)
+{
+    NumberRuns& runs = numberRuns();
+    if (runs.pLastHead != pHead) {
+        runs.pLastHead = pHead;
+        runs.pLastRun = &runs.byHead[pHead];
+    }
+    WRL_PackedNumber n;
+    n._type = pNumber->getType();
+    n._bits = pNumber->_bits;
+    if (n._type == e_int)
+        n._value._int = pNumber->_value._int;
+    else
+        n._value._double = pNumber->_value._double;
+    runs.pLastRun->push_back(n, runs.spareBlocks);
+    WRL_AstValue::release(pNumber);
+    return pHead;
+}
+
+const WRL_NumberRun* WRL_findNumberRun(const WRL_AstValue* pHead)
+{
+    NumberRuns& runs = numberRuns();
+    if (runs.byHead.empty()) return nullptr;
+    if (pHead == runs.pLastHead) return runs.pLastRun;
+    auto it = runs.byHead.find(pHead);
+    return it == runs.byHead.end() ? nullptr : &it->second;
+}
+
+void WRL_forgetNumberRuns()
+{
+    NumberRuns& runs = numberRuns();
+    for (auto& entry : runs.byHead) entry.second.clear(runs.spareBlocks);
+    runs.byHead.clear();
+    runs.pLastHead = nullptr;
+    runs.pLastRun = nullptr;
+    for (WRL_PackedNumber* pBlock : runs.spareBlocks) delete[] pBlock;
+    runs.spareBlocks.clear();
+    runs.spareBlocks.shrink_to_fit();
+}
 
 // ---------------------------------------------------------------- list release
 
@@ -113,6 +226,7 @@ void WRL_releaseValueList(WRL_AstValue* pHead)
 {
     while (pHead) {
         WRL_AstValue* pNext = pHead->getNextValue();
+        if (isNumber(pHead)) dropNumberRun(pHead);
         WRL_AstValue::release(pHead);
         pHead = pNext;
     }
@@ -162,6 +276,9 @@ void WRL_releaseScriptGuts(WRL_AstScriptGut* pHead)
 
 bool fillDataValue(WRL_AstValue* pList, WRL_DataValue* pValue)
 {
+    if (pList && !pList->getSibling() && isNumber(pList)) {
+        if (const WRL_NumberRun* pRun = WRL_findNumberRun(pList)) return fillFromNumberRun(pList, *pRun, pValue);
+    }
     pList = static_cast<WRL_AstValue*>(WRL_AstTree::reverseSiblings(pList));
     bool isNodeList = pValue->getType() == e_MFNode;
     int count = 0;

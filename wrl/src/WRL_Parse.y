@@ -49,8 +49,8 @@ int yylex(YYSTYPE* yylvalp);
 %token <identifier> IDENTIFIER
 
 %type <value> nodeDeclaration sfnodeValue fieldValue valueBlock multifieldExpressions
-%type <value> numericValues nodeDeclarations sfstringValues numericValue
-%type <value> sfboolValue sfint32Value sffloatValue sfstringValue
+%type <value> numericValues nodeDeclarations sfstringValues
+%type <value> sfboolValue sfstringValue
 %type <node> node
 %type <nodeGut> nodeElements nodeGuts nodeGut
 %type <scriptGut> scriptElements scriptGuts scriptGut
@@ -273,13 +273,6 @@ sfboolValue
     | VRML_FALSE
     ;
 
-sfint32Value
-    : INTEGER
-    ;
-
-sffloatValue
-    : FLOATINGPT
-    ;
 
 sfstringValue
     : STRING
@@ -294,10 +287,6 @@ sfnodeValue
         }
     ;
 
-numericValue
-    : sfint32Value
-    | sffloatValue
-    ;
 
 valueBlock
     : numericValues
@@ -318,8 +307,10 @@ multifieldExpressions
     ;
 
 numericValues
-    : numericValue
-    | numericValues numericValue { $$ = WRL_prependItem($1, $2); }
+    : INTEGER { $$ = WRL_startNumbers($1); }
+    | FLOATINGPT { $$ = WRL_startNumbers($1); }
+    | numericValues INTEGER { $$ = WRL_appendNumber($1, $2); }
+    | numericValues FLOATINGPT { $$ = WRL_appendNumber($1, $2); }
     ;
 
 nodeDeclarations

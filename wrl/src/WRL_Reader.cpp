@@ -197,6 +197,7 @@ void WRL_resetReader()
     yyroot = nullptr;
     inputRefused = false;
     WRL_readerArena.freeAll();
+    WRL_forgetNumberRuns();
     WRL_resetScanner();
 }
 
@@ -205,5 +206,6 @@ int WRL_readScene(FILE* pIn)
     WRL_resetReader();
     yyin = pIn;
     int result = yyparse();
+    WRL_forgetNumberRuns();
     return inputRefused ? e_readRefused : result;
 }

@@ -3,6 +3,7 @@
 #include "COM_Assert.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -89,8 +90,11 @@ void WRL_AstBase::setText(const char* text)
 
 void WRL_AstBase::resetBase()
 {
-    free(_text);
-    _text = nullptr;
+    // Numbers carry no text: most resets have nothing to free.
+    if (_text) {
+        free(_text);
+        _text = nullptr;
+    }
 }
 
 void WRL_AstBase::print(int indent) const
@@ -174,8 +178,10 @@ void WRL_AstValue::reset()
 
 void WRL_AstValue::clearString()
 {
-    free(_string);
-    _string = nullptr;
+    if (_string) {
+        free(_string);
+        _string = nullptr;
+    }
 }
 
 void WRL_AstValue::setBool(const char* text)
@@ -191,7 +197,13 @@ void WRL_AstValue::setDouble(const char* text)
 {
     clearString();
     _type = e_double;
-    _value._double = strtod(text, nullptr);
+    // The correctly rounded conversion of from_chars gives what strtod gives for a text it
+    // reads whole; anything else (out of range, a lone point with an exponent, hexadecimal)
+    // goes through strtod itself.
+    const char* end = text + strlen(text);
+    double value = 0.0;
+    const std::from_chars_result r = std::from_chars(text, end, value);
+    _value._double = r.ec == std::errc() && r.ptr == end ? value : strtod(text, nullptr);
 }
 
 // The text as an unsigned 32-bit pattern, with the base rule of setInt (0x hexadecimal, any
@@ -221,10 +233,57 @@ static uint32_t bitsFromText(const char* text, int32_t fallback)
     return uint32_t(magnitude);
 }
 
+// The integer texts of the scanner (an optional '-' and decimal or octal digits, or 0x and
+// hexadecimal digits) in one pass: the int of setInt and the bit pattern of bitsFromText. False
+// for any other text.
+static bool integerFromText(const char* text, int32_t* pValue, uint32_t* pBits)
+{
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    unsigned base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        if (negative) return false;
+        base = 16;
+        p += 2;
+    } else if (p[0] == '0') {
+        base = 8;
+    } else if (p[0] < '1' || p[0] > '9') {
+        return false;
+    }
+    // Beyond 0xFFFFFFFF every result saturates, so the magnitude stops growing there.
+    const uint64_t kSaturated = uint64_t(1) << 33;
+    uint64_t magnitude = 0;
+    for (;; ++p) {
+        unsigned digit;
+        const char c = *p;
+        if (c >= '0' && c <= '9')
+            digit = unsigned(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = unsigned(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = unsigned(c - 'A' + 10);
+        else
+            break;
+        if (digit >= base) break;
+        magnitude = magnitude * base + digit;
+        if (magnitude > kSaturated) magnitude = kSaturated;
+    }
+    if (negative) {
+        *pValue = magnitude >= 0x80000000ULL ? INT32_MIN : -static_cast<int32_t>(magnitude);
+        *pBits = magnitude >= 0x80000000ULL ? 0x80000000u : uint32_t(0) - uint32_t(magnitude);
+    } else {
+        *pValue = magnitude > 0x7FFFFFFFULL ? INT32_MAX : static_cast<int32_t>(magnitude);
+        *pBits = magnitude > 0xFFFFFFFFULL ? 0xFFFFFFFFu : uint32_t(magnitude);
+    }
+    return true;
+}
+
 void WRL_AstValue::setInt(const char* text)
 {
     clearString();
     _type = e_int;
+    if (integerFromText(text, &_value._int, &_bits)) return;
     long long v = strtoll(text, nullptr, 0);
     if (v > INT32_MAX) v = INT32_MAX;
     if (v < INT32_MIN) v = INT32_MIN;

@@ -1,0 +1,169 @@
+#include "MPG_SimplifierEntry.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "KZF_Settings.h"
+#include "MPG_Simplifier.h"
+#include "MPG_SimplifierCheck.h"
+#include "MPG_SimplifierWriteBack.h"
+
+namespace smp {
+
+float _smpBoundingBoxDiagonal(const float* points, int n, int dim) {
+    if (points == nullptr || n <= 0 || dim <= 0) return 0;
+    std::vector<float> box;
+    try {
+        box.assign(2 * static_cast<size_t>(dim), 0.0f);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    float* lo = box.data();
+    float* hi = box.data() + dim;
+    for (int j = 0; j < dim; ++j) lo[j] = hi[j] = points[j];
+    for (int i = 1; i < n; ++i)
+        for (int j = 0; j < dim; ++j) {
+            const float x = points[static_cast<size_t>(i) * dim + j];
+            if (x < lo[j])
+                lo[j] = x;
+            else if (x > hi[j])
+                hi[j] = x;
+        }
+    if (dim == 1) return hi[0] - lo[0];
+    double sum = 0;
+    for (int j = 0; j < dim; ++j) {
+        const double extent = static_cast<double>(hi[j]) - lo[j];
+        sum += extent * extent;
+    }
+    return sum > 0 ? static_cast<float>(std::sqrt(sum)) : 0.0f;
+}
+
+int _smpCheckTriangles(int nV, int nT, const int* faces) {
+    for (size_t t = 0; t < static_cast<size_t>(nT); ++t) {
+        const int* c = faces + 3 * t;
+        for (int k = 0; k < 3; ++k)
+            if (c[k] < 0 || c[k] >= nV) return 0;
+        if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) return 0;
+    }
+    return 1;
+}
+
+int _smpNoStandaloneVertices(int nV, int nT, const int* faces) {
+    std::vector<int> valence;
+    try {
+        valence.assign(static_cast<size_t>(nV), 0);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(KZF_settings.logStream, "\"_smpNoStandaloneVertices\": allocation of \"valence\" failed\n");
+        return 0;
+    }
+    for (size_t c = 0; c < 3 * static_cast<size_t>(nT); ++c) valence[faces[c]] += 1;
+    for (int v = 0; v < nV; ++v)
+        if (valence[v] == 0) return 0;
+    return 1;
+}
+
+int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable* table, int nT, const int* faces) {
+    auto fail = [&]() {
+        _smpHashRelease(table);
+        std::vector<_smpEdge>().swap(edges);
+        nE = 0;
+        return 0;
+    };
+    try {
+        edges.assign(3 * static_cast<size_t>(nT), _smpEdge{});
+    } catch (const std::bad_alloc&) {
+        std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": allocation of \"new_edges\" failed\n");
+        return fail();
+    }
+    _smpHashRelease(table);
+    int n = static_cast<int>(edges.size());
+    if (!_smpBuildEdgeTable(&n, edges.data(), table, nT, faces)) return fail();
+    for (int e = 0; e < n; ++e)
+        if (edges[e].nTriangles > 2) {
+            std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": non manifold edges were detected\n");
+            return fail();
+        }
+    try {
+        std::vector<_smpEdge> shrunk(edges.begin(), edges.begin() + n);
+        edges.swap(shrunk);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": re-allocation of \"new_edges\" failed\n");
+        return fail();
+    }
+    // Again over the final array, so that the table points into it and its buckets follow n.
+    int m = n;
+    if (!_smpBuildEdgeTable(&m, edges.data(), table, nT, faces)) return fail();
+    nE = m;
+    return 1;
+}
+
+int _smpCheckInput(int nV, int nT, const int* faces, int& nE, _smpHashTable* table, std::vector<_smpEdge>& edges) {
+    if (!_smpCheckTriangles(nV, nT, faces)) return 0;
+    if (!_smpNoStandaloneVertices(nV, nT, faces)) return 0;
+    return _smpIndexManifoldEdges(nE, edges, table, nT, faces);
+}
+
+int _smpSimplify(int nV, float* coord, int& newNV, int nT, int* faces, int& newNT, float* colors, float* normals,
+                 float* texCoords, MPG_Binding colorBinding, MPG_Binding normalBinding, MPG_Binding texCoordBinding,
+                 float tolerance, int* vertexMap, float* vertexError, int placementMode, int boundaryCollapses) {
+    if (nV < 0 || nT < 0) return 0;
+    // An empty mesh is its own simplification.
+    if (nV == 0 && nT == 0) {
+        newNV = 0;
+        newNT = 0;
+        return 1;
+    }
+    if (coord == nullptr || faces == nullptr || vertexMap == nullptr || vertexError == nullptr) return 0;
+    _smpHashTable table{};
+    std::vector<_smpEdge> edges;
+    int nE = 0;
+    if (!_smpCheckInput(nV, nT, faces, nE, &table, edges)) return 0;
+
+    int result = 0;
+    try {
+        MPG_Simplifier s;
+        s._nV = nV;
+        s._nT = nT;
+        s._nE = nE;
+        s._pEdges = edges.data();
+        s._pEdgeTable = &table;
+        s._pCoord = coord;
+        s._pFaces = faces;
+        s._pVertexParent = vertexMap;
+        s._pVertexError = vertexError;
+        s._tolerance = tolerance;
+        s._placementMode = placementMode;
+        s._boundaryCollapses = boundaryCollapses;
+        s._pColors = colors;
+        s._pNormals = normals;
+        s._pTexCoords = texCoords;
+        s._colorBinding = colors != nullptr ? colorBinding : e_BindingNone;
+        s._normalBinding = normals != nullptr ? normalBinding : e_BindingNone;
+        s._texCoordBinding = texCoords != nullptr ? texCoordBinding : e_BindingNone;
+
+        // Everything the write-back needs is reserved before the main loop changes the caller's
+        // arrays, so that from there on nothing can fail.
+        _smpWriteBackWork work;
+        const bool cornerMerge = s._colorBinding == e_BindingPerCorner || s._normalBinding == e_BindingPerCorner;
+        const bool faceMerge = s._colorBinding == e_BindingPerFace || s._normalBinding == e_BindingPerFace;
+        work.reserve(nV, nT, cornerMerge ? 3 * nT : (faceMerge ? nT : 0), 3);
+        s._pWriteBackWork = &work;
+
+        if (s.init()) {
+            if (s.run()) {
+                s.freeWork();
+                s.writeBack(&newNV, &newNT);
+                result = 1;
+            }
+            s.freeAll();
+        }
+    } catch (const std::bad_alloc&) {
+        result = 0;
+    }
+    _smpHashRelease(&table);
+    return result;
+}
+
+} // namespace smp

@@ -1,0 +1,358 @@
+// Simplifier state: initialisation, the fan audit, edge costs and the queue.
+#include "MPG_Simplifier.h"
+
+#include <cmath>
+#include <new>
+
+#include "MPG_IndexedHeap.h"
+#include "MPG_SmpEdgeTable.h"
+
+using namespace smp;
+
+namespace {
+
+void identity(std::vector<int>& v, int n) {
+    v.resize(n);
+    for (int i = 0; i < n; ++i) v[i] = i;
+}
+
+// Corner of triangle t (0..2) that names input vertex v, -1 when none.
+inline int cornerOf(const int* faces, int t, int v) {
+    const int* c = faces + 3 * t;
+    return c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
+}
+
+// True when triangle t runs from u to w.
+inline bool runs(const int* faces, int t, int u, int w) {
+    int k = cornerOf(faces, t, u);
+    return k >= 0 && faces[3 * t + (k + 1) % 3] == w;
+}
+
+// An edge that joins two triangles of one oriented fan on both of its ends.
+inline bool isFanEdge(const _smpEdge& e) {
+    return e.nTriangles == 2 && e.nMisoriented == 0 && e.triangle[0] >= 0 && e.triangle[1] >= 0 &&
+           e.triangle[0] != e.triangle[1];
+}
+
+int findCorner(std::vector<int>& parent, int x) {
+    int root = x;
+    while (parent[root] != root) root = parent[root];
+    while (parent[x] != root) {
+        int next = parent[x];
+        parent[x] = root;
+        x = next;
+    }
+    return root;
+}
+
+} // namespace
+
+MPG_Simplifier::MPG_Simplifier() = default;
+
+MPG_Simplifier::~MPG_Simplifier() { delete _pHeap; }
+
+int MPG_Simplifier::init() {
+    try {
+        const int nV = _nV, nT = _nT, nE = _nE;
+        _pEdgeState.assign(nE, 0);
+        _pEdgeOfHandle.assign(nE, 0);
+        identity(_pEdgeParent, nE);
+        identity(_pTriangleParent, nT);
+        for (int v = 0; v < nV; ++v) _pVertexParent[v] = v;
+        identity(_pTriangleCluster, nT);
+
+        _pFaceNormal.assign(3 * static_cast<size_t>(nT), 0.0f);
+        _pFaceArea.assign(2 * static_cast<size_t>(nT), 0.0f);
+        _pFaceCompactness.assign(nT, 0.0f);
+        _smpFaceGeometry(nT, _pFaces, _pCoord, _pFaceNormal.data(), _pFaceArea.data(), _pFaceCompactness.data());
+        for (int t = 0; t < nT; ++t) _pFaceArea[nT + t] = _pFaceArea[t];
+
+        _cosMaxNormalChange = static_cast<float>(std::cos(0.6));
+        _compactnessRatio = 0.5f;
+
+        _pValence.assign(nV, 0);
+        for (size_t c = 0; c < 3 * static_cast<size_t>(nT); ++c) ++_pValence[_pFaces[c]];
+        _pCornerCount = _pValence;
+
+        _pBoundaryVertex.assign(nV, 0);
+        for (int e = 0; e < nE; ++e)
+            if (_pEdges[e].nTriangles == 1) {
+                _pBoundaryVertex[_pEdges[e].vHigh] = 1;
+                _pBoundaryVertex[_pEdges[e].vLow] = 1;
+            }
+
+        _pToleranceLimit.assign(nV, _tolerance);
+
+        if (_colorBinding == e_BindingPerVertex && _pColors != nullptr) {
+            _pVertexColor = _pColors;
+            _pColorError.assign(nV, 0.0f);
+            _colorTolerance = 0.4f;
+        }
+        if (_normalBinding == e_BindingPerVertex && _pNormals != nullptr) {
+            _pVertexNormal = _pNormals;
+            _pNormalError.assign(nV, 0.0f);
+            _normalTolerance = 0.75f;
+        }
+        if (_texCoordBinding == e_BindingPerVertex && _pTexCoords != nullptr) {
+            _pVertexTexCoord = _pTexCoords;
+            _pTexCoordError.assign(nV, 0.0f);
+            _texCoordTolerance = 0.1f;
+        }
+
+        delete _pHeap;
+        _pHeap = nullptr;
+        _pHeap = new MPG_IndexedHeap(_smpFloatLess, _smpFloatEqual, nE);
+        _poppedMark = nE + 1;
+        _valenceLimit = 30;
+
+        _textureArea = 0;
+        if (_texCoordBinding == e_BindingPerCorner && _pTexCoords != nullptr) {
+            double sum = 0;
+            for (int t = 0; t < nT; ++t) {
+                const float* s = _pTexCoords + 6 * static_cast<size_t>(t);
+                sum += ((s[2] - s[0]) * (s[5] - s[1]) - (s[3] - s[1]) * (s[4] - s[0])) / 2;
+            }
+            _textureArea = static_cast<float>(sum);
+        }
+        _textureAreaChange = 0;
+        _pendingTextureAreaChange = 0;
+
+        buildCornerEdges();
+        auditFans();
+        return 1;
+    } catch (const std::bad_alloc&) {
+        releaseInit();
+        return 0;
+    }
+}
+
+void MPG_Simplifier::releaseInit() {
+    delete _pHeap;
+    _pHeap = nullptr;
+    std::vector<int>().swap(_pEdgeState);
+    std::vector<int>().swap(_pEdgeOfHandle);
+    std::vector<int>().swap(_pEdgeParent);
+    std::vector<int>().swap(_pTriangleParent);
+    std::vector<int>().swap(_pTriangleCluster);
+    std::vector<float>().swap(_pFaceNormal);
+    std::vector<float>().swap(_pFaceArea);
+    std::vector<float>().swap(_pFaceCompactness);
+    std::vector<int>().swap(_pValence);
+    std::vector<int>().swap(_pCornerCount);
+    std::vector<unsigned char>().swap(_pBoundaryVertex);
+    std::vector<float>().swap(_pToleranceLimit);
+    std::vector<float>().swap(_pColorError);
+    std::vector<float>().swap(_pNormalError);
+    std::vector<float>().swap(_pTexCoordError);
+    std::vector<unsigned char>().swap(_pFrozenVertex);
+    std::vector<int>().swap(_pCornerFan);
+    std::vector<int>().swap(_pFanTransitions);
+    std::vector<unsigned char>().swap(_pFanOpen);
+    std::vector<int>().swap(_pCornerEdge);
+}
+
+// Groups the corners around every input vertex into fans (joined across edges whose two
+// triangles run them in opposite directions), and freezes every vertex that has more than one
+// fan, an inconsistently oriented or unexpected edge, or a fan whose shape (open or closed)
+// contradicts its boundary mark.
+void MPG_Simplifier::auditFans() {
+    const int nV = _nV, nT = _nT, nE = _nE;
+    const size_t nC = 3 * static_cast<size_t>(nT);
+    _pFrozenVertex.assign(nV, 0);
+    identity(_pCornerFan, static_cast<int>(nC));
+    std::vector<int> links(nC, 0); // fan edges per corner
+
+    for (int e = 0; e < nE; ++e) {
+        const _smpEdge& edge = _pEdges[e];
+        const int h = edge.vHigh, l = edge.vLow;
+        bool consistent = true;
+        if (edge.triangle[0] >= 0 && !runs(_pFaces, edge.triangle[0], h, l)) consistent = false;
+        if (edge.triangle[1] >= 0 && !runs(_pFaces, edge.triangle[1], l, h)) consistent = false;
+        if (consistent && isFanEdge(edge)) {
+            const int t0 = edge.triangle[0], t1 = edge.triangle[1];
+            for (int v : {h, l}) {
+                int c0 = 3 * t0 + cornerOf(_pFaces, t0, v);
+                int c1 = 3 * t1 + cornerOf(_pFaces, t1, v);
+                int r0 = findCorner(_pCornerFan, c0), r1 = findCorner(_pCornerFan, c1);
+                if (r0 != r1) _pCornerFan[r1 < r0 ? r0 : r1] = r1 < r0 ? r1 : r0;
+                ++links[c0];
+            }
+        } else if (edge.nTriangles != 1 || !consistent) {
+            _pFrozenVertex[h] = 1;
+            _pFrozenVertex[l] = 1;
+        }
+    }
+
+    // Dense fan numbers, corners and links per fan, fans per vertex.
+    std::vector<int> fanOfRoot(nC, -1);
+    std::vector<int> fanCorners, fanLinks, fanVertex;
+    std::vector<int> fansAtVertex(nV, 0);
+    for (size_t c = 0; c < nC; ++c) {
+        int r = findCorner(_pCornerFan, static_cast<int>(c));
+        if (fanOfRoot[r] < 0) {
+            fanOfRoot[r] = static_cast<int>(fanCorners.size());
+            fanCorners.push_back(0);
+            fanLinks.push_back(0);
+            fanVertex.push_back(_pFaces[c]);
+            ++fansAtVertex[_pFaces[c]];
+        }
+    }
+    for (size_t c = 0; c < nC; ++c) {
+        int fan = fanOfRoot[findCorner(_pCornerFan, static_cast<int>(c))];
+        ++fanCorners[fan];
+        fanLinks[fan] += links[c];
+    }
+    for (size_t c = 0; c < nC; ++c) _pCornerFan[c] = fanOfRoot[_pCornerFan[c]];
+
+    const int nFans = static_cast<int>(fanCorners.size());
+    _pFanTransitions.assign(nFans, 0);
+    _pFanOpen.assign(nFans, 0);
+    for (int fan = 0; fan < nFans; ++fan) {
+        // A fan is a path (one link fewer than corners) or a cycle.
+        _pFanOpen[fan] = fanLinks[fan] < fanCorners[fan];
+        int v = fanVertex[fan];
+        if (fansAtVertex[v] != 1 || (_pFanOpen[fan] != 0) != (_pBoundaryVertex[v] != 0)) _pFrozenVertex[v] = 1;
+    }
+
+    for (int e = 0; e < nE; ++e)
+        if (_pFrozenVertex[_pEdges[e].vHigh] || _pFrozenVertex[_pEdges[e].vLow]) _pEdgeState[e] = -3;
+}
+
+int MPG_Simplifier::isEdgeQueued(int e) const {
+    int id = _pEdgeState[e];
+    return id >= 0 && id < _nE && _pEdgeOfHandle[id] == e && _pHeap->isQueued(id);
+}
+
+int MPG_Simplifier::pushEdge(int e) {
+    if (_pEdgeState[e] < 0) return 0;
+    // A ring that lists an edge twice must not queue it twice.
+    if (isEdgeQueued(e)) return 1;
+    int a = vertexRoot(_pEdges[e].vHigh);
+    int b = vertexRoot(_pEdges[e].vLow);
+    const float* pa = _pCoord + 3 * static_cast<size_t>(a);
+    const float* pb = _pCoord + 3 * static_cast<size_t>(b);
+    float d[3] = {pa[0] - pb[0], pa[1] - pb[1], pa[2] - pb[2]};
+    float key = _pVertexError[a] + _pVertexError[b] + std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    int id = _pHeap->push(key);
+    _pEdgeState[e] = id;
+    _pEdgeOfHandle[id] = e;
+    return 1;
+}
+
+int MPG_Simplifier::popEdge() {
+    int id = _pHeap->pop();
+    return id < 0 ? -1 : _pEdgeOfHandle[id];
+}
+
+void MPG_Simplifier::excludeBoundaryEdges() {
+    for (int e = 0; e < _nE; ++e) {
+        const _smpEdge& edge = _pEdges[e];
+        if (edge.nTriangles == 1) _pEdgeState[e] = -2;
+        else if (_pBoundaryVertex[edge.vHigh] || _pBoundaryVertex[edge.vLow]) _pEdgeState[e] = -1;
+    }
+}
+
+void MPG_Simplifier::pushAllEdges() {
+    for (int e = 0; e < _nE; ++e) pushEdge(e);
+}
+
+void MPG_Simplifier::removeEdges(const int* list, int n) {
+    for (int k = 0; k < n; ++k)
+        if (isEdgeQueued(list[k])) _pHeap->remove(_pEdgeState[list[k]]);
+}
+
+void MPG_Simplifier::pushEdges(const int* list, int n, int* count) {
+    int pushed = 0;
+    for (int k = 0; k < n; ++k) pushed += pushEdge(list[k]);
+    if (count != nullptr) *count = pushed;
+}
+
+int MPG_Simplifier::fanNeighbour(int t, int v, int direction) {
+    const int* c = _pFaces + 3 * t;
+    int k = cornerOf(_pFaces, t, v);
+    if (k < 0) return -1;
+    int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
+    const _smpEdge* edge = triangleEdge(t, v, d);
+    if (edge == nullptr || !isFanEdge(*edge)) return -1;
+    int from = direction == 0 ? d : v;
+    int to = direction == 0 ? v : d;
+    return edge->triangle[from > to ? 0 : 1];
+}
+
+int MPG_Simplifier::fanTransitions(int v, int t, int r0, int r1) {
+    int k = cornerOf(_pFaces, t, v);
+    if (k < 0) return 0;
+    const int fan = _pCornerFan[3 * static_cast<size_t>(t) + k];
+    int count = _pFanTransitions[fan];
+    int removed[2] = {-1, -1};
+    int nRemoved = 0;
+    for (int r : {r0, r1}) {
+        if (r < 0 || r == removed[0] || _pTriangleParent[r] != r) continue;
+        int kr = cornerOf(_pFaces, r, v);
+        if (kr < 0 || _pCornerFan[3 * static_cast<size_t>(r) + kr] != fan) continue;
+        for (int direction = 0; direction < 2; ++direction) {
+            int n = fanNeighbour(r, v, direction);
+            if (n < 0) continue;
+            bool live = _pTriangleParent[n] == n && n != removed[0];
+            count += live ? 1 : -1;
+        }
+        removed[nRemoved++] = r;
+    }
+    return count;
+}
+
+int MPG_Simplifier::fanTransitionsByWalk(int v, int t, int r0, int r1) {
+    int k = cornerOf(_pFaces, t, v);
+    if (k < 0) return 0;
+    const int fan = _pCornerFan[3 * static_cast<size_t>(t) + k];
+    auto live = [&](int x) { return _pTriangleParent[x] == x && x != r0 && x != r1; };
+    int count = 0;
+    if (_pFanOpen[fan]) {
+        for (int direction = 0; direction < 2; ++direction) {
+            int cur = t;
+            for (int steps = 0; steps < _nT; ++steps) {
+                int next = fanNeighbour(cur, v, direction);
+                if (next < 0) break;
+                count += live(cur) != live(next);
+                cur = next;
+            }
+        }
+    } else {
+        int cur = t;
+        for (int steps = 0; steps < _nT; ++steps) {
+            int next = fanNeighbour(cur, v, 1);
+            if (next < 0) break;
+            count += live(cur) != live(next);
+            cur = next;
+            if (cur == t) break;
+        }
+    }
+    return count;
+}
+
+void MPG_Simplifier::releaseCorners(int e) {
+    const _smpEdge& edge = _pEdges[e];
+    int r[2] = {-1, -1};
+    int n = 0;
+    for (int slot = 0; slot < 2; ++slot) {
+        if (edge.triangle[slot] < 0) continue;
+        int t = triangleRoot(edge.triangle[slot]);
+        if (n == 1 && r[0] == t) continue;
+        r[n++] = t;
+    }
+    // The transition counts take the removals one after the other.
+    for (int i = 0; i < n; ++i) {
+        int t = r[i];
+        for (int k = 0; k < 3; ++k) {
+            int v = _pFaces[3 * static_cast<size_t>(t) + k];
+            --_pCornerCount[v];
+            int fan = _pCornerFan[3 * static_cast<size_t>(t) + k];
+            for (int direction = 0; direction < 2; ++direction) {
+                int nb = fanNeighbour(t, v, direction);
+                if (nb < 0) continue;
+                bool live = _pTriangleParent[nb] == nb && !(i == 1 && nb == r[0]);
+                _pFanTransitions[fan] += live ? 1 : -1;
+            }
+        }
+    }
+}

@@ -1,0 +1,142 @@
+// Implicit topology of the simplifier: roots of the three forests and the walks around a vertex.
+#include "MPG_Simplifier.h"
+
+#include <cstdio>
+
+#include "KZF_Settings.h"
+#include "MPG_SmpEdgeTable.h"
+
+namespace smp {
+
+int _smpFindRoot(int x, int* parents) {
+    int root = x;
+    while (parents[root] != root) root = parents[root];
+    while (parents[x] != root) {
+        int next = parents[x];
+        parents[x] = root;
+        x = next;
+    }
+    return root;
+}
+
+int _smpNextTriangle(int t, const int* faces, _smpHashTable* table, int v, int direction) {
+    const int* c = faces + 3 * t;
+    int k = 0;
+    while (k < 3 && c[k] != v) ++k;
+    if (k == 3) {
+        std::fprintf(KZF_settings.logStream, "\"_smpNextTriangle\"(): vertex %d not in triangle\n", v);
+        return -1;
+    }
+    int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
+    const _smpEdge* edge = _smpFindEdge(table, v, d);
+    if (edge == nullptr) {
+        std::fprintf(KZF_settings.logStream, "\"_smpNextTriangle\"(): edge %d %d not found in edge table\n", v, d);
+        return -1;
+    }
+    // Direction 0: t runs v -> d, the neighbour runs d -> v; direction 1 the reverse. Slot 0 runs
+    // vHigh -> vLow.
+    int from = direction == 0 ? d : v;
+    int to = direction == 0 ? v : d;
+    return edge->triangle[from > to ? 0 : 1];
+}
+
+int _smpRotateTriangle(int v, int* parents, const int* inputCorners, int* roots, int* inputs) {
+    int r[3];
+    int k = -1;
+    for (int j = 0; j < 3; ++j) {
+        r[j] = _smpRoot(inputCorners[j], parents);
+        if (k < 0 && r[j] == v) k = j;
+    }
+    if (k < 0) return 0;
+    for (int j = 0; j < 3; ++j) {
+        roots[j] = r[(k + j) % 3];
+        inputs[j] = inputCorners[(k + j) % 3];
+    }
+    return 1;
+}
+
+void _smpOrientEdge(int v, int* parents, const _smpEdge& edge, _smpOrientedEdge* oriented) {
+    int rHigh = _smpRoot(edge.vHigh, parents);
+    int rLow = _smpRoot(edge.vLow, parents);
+    if (rHigh == v) {
+        oriented->root[0] = rHigh, oriented->root[1] = rLow;
+        oriented->input[0] = edge.vHigh, oriented->input[1] = edge.vLow;
+        oriented->slot[0] = edge.triangle[0], oriented->slot[1] = edge.triangle[1];
+    } else {
+        oriented->root[0] = rLow, oriented->root[1] = rHigh;
+        oriented->input[0] = edge.vLow, oriented->input[1] = edge.vHigh;
+        oriented->slot[0] = edge.triangle[1], oriented->slot[1] = edge.triangle[0];
+    }
+}
+
+} // namespace smp
+
+using namespace smp;
+
+int MPG_Simplifier::vertexRoot(int v) { return _smpRoot(v, _pVertexParent); }
+int MPG_Simplifier::triangleRoot(int t) { return _smpRoot(t, _pTriangleParent.data()); }
+int MPG_Simplifier::edgeRoot(int e) { return _smpRoot(e, _pEdgeParent.data()); }
+
+int MPG_Simplifier::ringAround(int v, int start, int n, _smpRing& ring) {
+    if (n < 1 || n > e_SmpRingCapacity) return 0;
+    int current = start;
+    for (int k = 1; k < n; ++k) {
+        if (current < 0) return 0;
+        int t = triangleRoot(current);
+        ring.T[k] = t;
+        const int* c = _pFaces + 3 * t;
+        int j = 0;
+        while (j < 3 && vertexRoot(c[j]) != v) ++j;
+        if (j == 3) return 0;
+        const _smpEdge* record = triangleEdge(t, c[j], c[(j + 2) % 3]);
+        if (record == nullptr) return 0;
+        int ek = edgeRoot(static_cast<int>(record - _pEdges));
+        ring.E[k] = ek;
+        const _smpEdge& edge = _pEdges[ek];
+        int rHigh = vertexRoot(edge.vHigh), rLow = vertexRoot(edge.vLow);
+        if (rHigh == v && rLow != v) ring.V[k] = rLow;
+        else if (rLow == v && rHigh != v) ring.V[k] = rHigh;
+        else return 0;
+        current = rHigh == v ? edge.triangle[0] : edge.triangle[1];
+    }
+    // The ring closes where it began when its length is the vertex's valence.
+    return current >= 0 && triangleRoot(current) == ring.T[0];
+}
+
+int MPG_Simplifier::interiorRings(int e, int a, int b, int f, int g, _smpRing& A, _smpRing& B) {
+    const _smpEdge& edge = _pEdges[e];
+    int t0 = edge.triangle[0], t1 = edge.triangle[1];
+    if (t0 < 0 || t1 < 0) return 0;
+    A.T[0] = triangleRoot(t1);
+    A.E[0] = e;
+    A.V[0] = b;
+    if (!ringAround(a, t0, f, A)) return 0;
+    B.T[0] = triangleRoot(t0);
+    B.E[0] = e;
+    B.V[0] = a;
+    return ringAround(b, t1, g, B);
+}
+
+int MPG_Simplifier::boundaryRing(int v, int start, int n, _smpRing& ring, int direction) {
+    if (n < 1 || n > e_SmpRingCapacity) return 0;
+    int position = direction == 2 ? 2 : 1;
+    int current = start;
+    _smpOrientedEdge oriented = {};
+    for (int k = 0; k < n; ++k) {
+        if (current < 0) return 0;
+        int t = triangleRoot(current);
+        ring.T[k] = t;
+        int roots[3], inputs[3];
+        if (!_smpRotateTriangle(v, _pVertexParent, _pFaces + 3 * t, roots, inputs)) return 0;
+        const _smpEdge* record = triangleEdge(t, inputs[0], inputs[position]);
+        if (record == nullptr) return 0;
+        int ek = edgeRoot(static_cast<int>(record - _pEdges));
+        ring.E[k] = ek;
+        _smpOrientEdge(v, _pVertexParent, _pEdges[ek], &oriented);
+        if (oriented.root[0] != v || oriented.root[1] == v) return 0;
+        ring.V[k] = oriented.root[1];
+        current = direction == 2 ? oriented.slot[0] : oriented.slot[1];
+    }
+    // The last edge is the vertex's other boundary edge.
+    return current < 0;
+}

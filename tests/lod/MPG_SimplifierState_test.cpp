@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "MPG_SimplifierEntry.h"
+#include "SimplifierFixture.h"
+#include "SimplifierMeshes.h"
+
+using smptest::State;
+
+namespace {
+
+// Two tetrahedra sharing vertex 0: a closed mesh whose vertex 0 has two closed fans.
+smptest::Mesh doubleTetrahedron() {
+    smptest::Mesh m;
+    m.coord = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, -1, 0, 0, 0, -1, 0, 0, 0, -1};
+    m.faces = {0, 2, 1, 0, 1, 3, 1, 2, 3, 0, 3, 2, 0, 5, 4, 0, 4, 6, 4, 5, 6, 0, 6, 5};
+    return m;
+}
+
+TEST(MPG_SimplifierState, InitialisesATetrahedron) {
+    smptest::Mesh m = smptest::tetrahedron();
+    State st(m.coord, m.faces, 0.5f);
+    ASSERT_EQ(st.ok, 1);
+    MPG_Simplifier& s = st.s;
+    EXPECT_EQ(s._nE, 6);
+    EXPECT_EQ(s._poppedMark, 7);
+    EXPECT_EQ(s._valenceLimit, 30);
+    EXPECT_FLOAT_EQ(s._cosMaxNormalChange, 0.8253356f);
+    EXPECT_FLOAT_EQ(s._compactnessRatio, 0.5f);
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(st.vertexMap[v], v);
+        EXPECT_EQ(s._pValence[v], 3);
+        EXPECT_EQ(s._pCornerCount[v], 3);
+        EXPECT_EQ(s._pBoundaryVertex[v], 0);
+        EXPECT_EQ(s._pFrozenVertex[v], 0);
+        EXPECT_FLOAT_EQ(s._pToleranceLimit[v], 0.5f);
+    }
+    for (int e = 0; e < 6; ++e) {
+        EXPECT_EQ(s._pEdgeState[e], 0);
+        EXPECT_EQ(s._pEdgeParent[e], e);
+    }
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(s._pTriangleParent[t], t);
+        EXPECT_EQ(s._pTriangleCluster[t], t);
+        EXPECT_FLOAT_EQ(s._pFaceArea[4 + t], s._pFaceArea[t]);
+    }
+    // The slanted face is equilateral; the three others are right isosceles, facing outwards.
+    EXPECT_NEAR(s._pFaceCompactness[2], 1, 1e-6);
+    EXPECT_NEAR(s._pFaceArea[2], std::sqrt(3.0f) / 2, 1e-6);
+    EXPECT_NEAR(s._pFaceCompactness[0], 0.8660254, 1e-6);
+    const float n0[3] = {0, 0, -1};
+    for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(s._pFaceNormal[j], n0[j]);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(s._pFaceNormal[6 + j], 1 / std::sqrt(3.0f), 1e-6);
+    EXPECT_EQ(s._pHeap->size(), 6);
+    EXPECT_EQ(s._pHeap->getNumberOfQueued(), 0);
+    // No tracked attribute.
+    EXPECT_EQ(s._pVertexColor, nullptr);
+    EXPECT_TRUE(s._pColorError.empty());
+}
+
+TEST(MPG_SimplifierState, InitialisesAnOctahedronAndQueuesEqualCostsInIdOrder) {
+    smptest::Mesh m = smptest::octahedron();
+    State st(m.coord, m.faces);
+    ASSERT_EQ(st.ok, 1);
+    MPG_Simplifier& s = st.s;
+    EXPECT_EQ(s._nE, 12);
+    for (int v = 0; v < 6; ++v) {
+        EXPECT_EQ(s._pValence[v], 4);
+        EXPECT_EQ(s._pFrozenVertex[v], 0);
+        EXPECT_EQ(s._pBoundaryVertex[v], 0);
+    }
+    s.pushAllEdges();
+    EXPECT_EQ(s._pHeap->getNumberOfQueued(), 12);
+    EXPECT_NEAR(s._pHeap->getKey(s._pEdgeState[0]), std::sqrt(2.0f), 1e-6);
+    // Every cost is sqrt(2): the edges come out in index order.
+    for (int e = 0; e < 12; ++e) EXPECT_EQ(s.popEdge(), e);
+    EXPECT_EQ(s.popEdge(), -1);
+}
+
+TEST(MPG_SimplifierState, CostAddsTheEndErrorsToTheLength) {
+    smptest::Mesh m = smptest::octahedron();
+    State st(m.coord, m.faces);
+    ASSERT_EQ(st.ok, 1);
+    st.vertexError[1] = 0.25f;
+    st.vertexError[0] = 0.5f;
+    const int e = st.edge(0, 1);
+    ASSERT_EQ(st.s.pushEdge(e), 1);
+    EXPECT_FLOAT_EQ(st.s._pHeap->getKey(st.s._pEdgeState[e]), 0.75f + std::sqrt(2.0f));
+}
+
+TEST(MPG_SimplifierState, AnEdgeIsQueuedOnceAndRemovalTouchesOnlyItsOwnEntry) {
+    smptest::Mesh m = smptest::octahedron();
+    State st(m.coord, m.faces);
+    ASSERT_EQ(st.ok, 1);
+    MPG_Simplifier& s = st.s;
+    const int list[] = {3, 5, 3, 3};
+    int count = -1;
+    s.pushEdges(list, 4, &count);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(s._pHeap->getNumberOfQueued(), 2);
+    EXPECT_TRUE(s.isEdgeQueued(3));
+    // Edge 3 leaves the heap; its id goes to edge 7, so a stale removal of 3 must not remove 7.
+    s.removeEdges(list, 1);
+    EXPECT_FALSE(s.isEdgeQueued(3));
+    ASSERT_EQ(s.pushEdge(7), 1);
+    s.removeEdges(list, 1);
+    EXPECT_TRUE(s.isEdgeQueued(7));
+    EXPECT_EQ(s._pHeap->getNumberOfQueued(), 2);
+    // A negative state is never queued.
+    s._pEdgeState[9] = -4;
+    EXPECT_EQ(s.pushEdge(9), 0);
+    EXPECT_EQ(s._pHeap->getNumberOfQueued(), 2);
+}
+
+TEST(MPG_SimplifierState, BoundaryEdgesAreExcludedWhenBoundaryCollapsesAreOff) {
+    smptest::Mesh m = smptest::flatGrid(2); // 3 x 3 vertices; vertex 4 is the only inner one
+    State st(m.coord, m.faces);
+    ASSERT_EQ(st.ok, 1);
+    MPG_Simplifier& s = st.s;
+    for (int v = 0; v < 9; ++v) EXPECT_EQ(s._pBoundaryVertex[v], v == 4 ? 0 : 1) << v;
+    s.excludeBoundaryEdges();
+    for (int e = 0; e < s._nE; ++e) {
+        const smp::_smpEdge& edge = st.edges[e];
+        const int expected = edge.nTriangles == 1 ? -2 : -1; // every inner edge touches the boundary
+        EXPECT_EQ(s._pEdgeState[e], expected) << edge.vHigh << " " << edge.vLow;
+    }
+    s.pushAllEdges();
+    EXPECT_EQ(s._pHeap->getNumberOfQueued(), 0);
+}
+
+// Vertices that do not have one consistently oriented fan of the right shape are frozen: all
+// their edges are refused from the start.
+TEST(MPG_SimplifierState, FreezesBowTiesAndMisorientedEdges) {
+    struct Case {
+        const char* name;
+        smptest::Mesh mesh;
+        std::vector<int> frozen;
+    };
+    smptest::Mesh bowTie;
+    bowTie.coord = {0, 0, 0, 1, 0, 0, 1, 1, 0, -1, 0, 0, -1, -1, 0};
+    bowTie.faces = {0, 1, 2, 0, 3, 4};
+    smptest::Mesh misoriented; // triangles 0 and 1 run the edge 0 -> 1 the same way
+    misoriented.coord = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -1, 0, 1, 1, 0};
+    misoriented.faces = {0, 1, 2, 0, 1, 3, 1, 4, 2};
+    smptest::Mesh clean = smptest::flatGrid(3);
+    std::vector<Case> cases = {
+        {"bow-tie", bowTie, {1, 0, 0, 0, 0}},
+        {"misoriented", misoriented, {1, 1, 0, 0, 0}},
+        {"two closed fans", doubleTetrahedron(), {1, 0, 0, 0, 0, 0, 0}},
+        {"clean grid", clean, std::vector<int>(16, 0)},
+    };
+    for (const Case& c : cases) {
+        State st(c.mesh.coord, c.mesh.faces);
+        ASSERT_EQ(st.ok, 1) << c.name;
+        MPG_Simplifier& s = st.s;
+        for (int v = 0; v < s._nV; ++v) EXPECT_EQ(s._pFrozenVertex[v], c.frozen[v]) << c.name << " vertex " << v;
+        for (int e = 0; e < s._nE; ++e) {
+            const bool touches = c.frozen[st.edges[e].vHigh] || c.frozen[st.edges[e].vLow];
+            EXPECT_EQ(s._pEdgeState[e], touches ? -3 : 0) << c.name << " edge " << e;
+            EXPECT_EQ(s.pushEdge(e), touches ? 0 : 1);
+        }
+    }
+}
+
+TEST(MPG_SimplifierState, CountsAreNotLimitedTo16Bits) {
+    // A disk of 70000 triangles around vertex 0.
+    const int n = 70000;
+    smptest::Mesh m;
+    m.coord = {0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        const double a = 2 * 3.141592653589793 * k / n;
+        m.coord.insert(m.coord.end(), {float(std::cos(a)), float(std::sin(a)), 0});
+    }
+    for (int k = 0; k < n; ++k) m.faces.insert(m.faces.end(), {0, 1 + k, 1 + (k + 1) % n});
+    State st(m.coord, m.faces);
+    ASSERT_EQ(st.ok, 1);
+    EXPECT_EQ(st.s._pValence[0], n);
+    EXPECT_EQ(st.s._pCornerCount[0], n);
+    EXPECT_EQ(st.s._pFrozenVertex[0], 0);
+    EXPECT_EQ(st.s._pValence[1], 2);
+}
+
+TEST(MPG_SimplifierState, TracksPerVertexAttributesAndTheTextureArea) {
+    smptest::Mesh m = smptest::flatGrid(1); // two triangles (0,1,3), (0,3,2)
+    std::vector<float> colors(12, 0.5f), normals(12, 0.0f), texCoords = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+    State st(m.coord, m.faces, 1.0f, 1, [&](MPG_Simplifier& s) {
+        s._pColors = colors.data();
+        s._colorBinding = e_BindingPerVertex;
+        s._pNormals = normals.data();
+        s._normalBinding = e_BindingPerFace;
+        s._pTexCoords = texCoords.data();
+        s._texCoordBinding = e_BindingPerCorner;
+    });
+    ASSERT_EQ(st.ok, 1);
+    MPG_Simplifier& s = st.s;
+    EXPECT_EQ(s._pVertexColor, colors.data());
+    EXPECT_EQ(s._pColorError.size(), 4u);
+    EXPECT_FLOAT_EQ(s._colorTolerance, 0.4f);
+    EXPECT_EQ(s._pVertexNormal, nullptr);
+    EXPECT_EQ(s._pVertexTexCoord, nullptr);
+    EXPECT_FLOAT_EQ(s._textureArea, 1.0f);
+}
+
+// No state survives a simplification: a run between two runs of the same mesh changes nothing.
+TEST(MPG_SimplifierState, SimplificationsInOneProcessAreIndependent) {
+    auto simplify = [](const smptest::Mesh& m, int mode, std::vector<float>& coord, std::vector<int>& faces,
+                       std::vector<int>& map, std::vector<float>& error) {
+        coord = m.coord;
+        faces = m.faces;
+        map.assign(m.nV(), -1);
+        error.assign(m.nV(), 0.0f);
+        int newNV = 0, newNT = 0;
+        const float tol = smp::_smpBoundingBoxDiagonal(coord.data(), m.nV(), 3) / 20;
+        int r = smp::_smpSimplify(m.nV(), coord.data(), newNV, m.nT(), faces.data(), newNT, nullptr, nullptr, nullptr,
+                                  e_BindingNone, e_BindingNone, e_BindingNone, tol, map.data(), error.data(), mode, 1);
+        coord.resize(3 * newNV);
+        faces.resize(3 * newNT);
+        return r;
+    };
+    const smptest::Mesh a = smptest::icosphere(2);
+    const smptest::Mesh b = smptest::grid(8, [](float x, float y) { return 0.3f * std::sin(x) * std::cos(y); });
+    std::vector<float> c1, c2, cb, e1, e2, eb;
+    std::vector<int> f1, f2, fb, m1, m2, mb;
+    ASSERT_EQ(simplify(a, 1, c1, f1, m1, e1), 1);
+    ASSERT_EQ(simplify(b, 1, cb, fb, mb, eb), 1);
+    ASSERT_EQ(simplify(a, 1, c2, f2, m2, e2), 1);
+    EXPECT_LT(f1.size(), a.faces.size());
+    EXPECT_EQ(c1, c2);
+    EXPECT_EQ(f1, f2);
+    EXPECT_EQ(m1, m2);
+    EXPECT_EQ(e1, e2);
+}
+
+} // namespace

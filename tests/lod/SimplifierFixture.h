@@ -1,0 +1,87 @@
+#ifndef TESTS_LOD_SIMPLIFIER_FIXTURE_H
+#define TESTS_LOD_SIMPLIFIER_FIXTURE_H
+
+// A simplifier state made from a small mesh the way the entry makes it (edge table, then init),
+// for tests of the stages, and a capture of the log stream.
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "KZF_Settings.h"
+#include "MPG_IndexedHeap.h"
+#include "MPG_Simplifier.h"
+#include "MPG_SmpEdgeTable.h"
+
+namespace smptest {
+
+struct State {
+    std::vector<float> coord;
+    std::vector<int> faces;
+    std::vector<int> vertexMap;
+    std::vector<float> vertexError;
+    std::vector<smp::_smpEdge> edges;
+    smp::_smpHashTable table{};
+    MPG_Simplifier s;
+    int ok = 0;
+
+    // prepare sets what the call would (attributes, bindings) before init.
+    State(const std::vector<float>& c, const std::vector<int>& f, float tolerance = 1.0f, int mode = 1,
+          const std::function<void(MPG_Simplifier&)>& prepare = nullptr)
+        : coord(c), faces(f) {
+        const int nV = static_cast<int>(coord.size() / 3), nT = static_cast<int>(faces.size() / 3);
+        vertexMap.assign(nV, -1);
+        vertexError.assign(nV, 0.0f);
+        int nE = 3 * nT;
+        edges.resize(nE);
+        if (!smp::_smpBuildEdgeTable(&nE, edges.data(), &table, nT, faces.data())) return;
+        s._nV = nV;
+        s._nT = nT;
+        s._nE = nE;
+        s._pFaces = faces.data();
+        s._pCoord = coord.data();
+        s._pVertexParent = vertexMap.data();
+        s._pVertexError = vertexError.data();
+        s._pEdges = edges.data();
+        s._pEdgeTable = &table;
+        s._tolerance = tolerance;
+        s._placementMode = mode;
+        s._boundaryCollapses = 1;
+        if (prepare) prepare(s);
+        ok = s.init();
+    }
+    ~State() { smp::_smpHashRelease(&table); }
+
+    // Index of the record of {u, w}, -1 when there is none.
+    int edge(int u, int w) {
+        const smp::_smpEdge* e = smp::_smpFindEdge(&table, u, w);
+        return e == nullptr ? -1 : static_cast<int>(e - edges.data());
+    }
+};
+
+// Collects what is written to the log stream while it lives.
+class LogCapture {
+public:
+    LogCapture() : _saved(KZF_settings.logStream), _file(std::tmpfile()) { KZF_settings.logStream = _file; }
+    ~LogCapture() {
+        KZF_settings.logStream = _saved;
+        std::fclose(_file);
+    }
+    std::string text() {
+        std::fflush(_file);
+        std::string out;
+        std::rewind(_file);
+        int ch;
+        while ((ch = std::fgetc(_file)) != EOF) out.push_back(static_cast<char>(ch));
+        return out;
+    }
+
+private:
+    FILE* _saved;
+    FILE* _file;
+};
+
+} // namespace smptest
+
+#endif
