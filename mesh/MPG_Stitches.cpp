@@ -210,6 +210,7 @@ void collectStitchCandidates(int i, const std::vector<int>& seen, const std::vec
     members(i, begin, end);
     for (const int* m = begin; m != end; ++m)
         if (*m != i) P.emplace_back(*m, *m);
+    if (P.empty()) return; // no other copy seen yet
     std::vector<int> path;
     std::vector<std::pair<int, int>> kept;
     while (!P.empty()) {
