@@ -234,6 +234,8 @@ bool KZF_ReadArguments(int argc, char** argv)
         ++positional;
     }
     if (!s.outputBaseName && s.inputName) s.outputBaseName = deriveOutputBaseName(*s.inputName);
+    // -kzf selects the compressed output, -wrl (the default) the flattened file.
+    s.writeFlattenedWrl = s.outputFormat == 0;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "KZF_ParseAndPrepare.h"
 #include "KZF_Settings.h"
+#include "MPG_ByteBuffer.h"
 #include "MPG_Ifs.h"
 #include "MPG_IfsEditor.h"
 #include "MPG_Mesh.h"
@@ -131,9 +132,21 @@ bool KZF_Run()
             reportError("Input file is not in a recognizable format.");
         return false;
     }
-    if (sameFile(*s.inputPath, *s.wrlName) || sameFile(*s.inputPath, *s.jpgName)) {
+    if (sameFile(*s.inputPath, *s.wrlName) || sameFile(*s.inputPath, *s.jpgName) ||
+        (s.outputFormat == 1 && sameFile(*s.inputPath, *s.kzfName)) ||
+        (s.logToFile && sameFile(*s.inputPath, *s.logName))) {
         reportError("The output file would overwrite the input file.");
         return false;
+    }
+
+    // With -log the traces and diagnostics go to the log file instead of the standard error stream.
+    if (s.logToFile) {
+        FILE* log = std::fopen(KZF_SystemPath(*s.logName).c_str(), "w");
+        if (log == nullptr) {
+            reportError("Cannot open output log file.");
+            return false;
+        }
+        s.logStream = log;
     }
 
     // 9. Parse and prepare into the global face set.
@@ -177,8 +190,22 @@ bool KZF_Run()
         }
         return true;
     }
-    // The compressed branch: the flattened writer is the only output this build has.
+    // The compressed branch.
     if (s.outputFormat == 0) return true;
-    reportError("Compressed output is not available.");
-    return false;
+    MPG_ByteBuffer buffer;
+    if (!buffer.setFileName(KZF_SystemPath(*s.kzfName).c_str())) {
+        reportError("Cannot open KZF output file.");
+        return false;
+    }
+    if (!ifs.compress(&buffer, s.bitsPerCoord, s.bitsPerNormal, s.bitsPerColor, s.bitsPerTexCoord,
+                      s.hierarchicalMode, s.saveWrlLevels)) {
+        reportError("Internal error: Compression failed");
+        return false;
+    }
+    // save removes a file it could not write completely.
+    if (!buffer.save()) {
+        reportError("Internal error closing output file.");
+        return false;
+    }
+    return true;
 }

@@ -64,15 +64,31 @@ public:
                                std::vector<int>& triData, std::vector<int>& visited, std::vector<int>& v_label,
                                std::vector<int>& v_father, std::vector<int>& v_traversal,
                                std::vector<int>& faceOrder);
+    // The same with the parameters read from the four attribute coders.
+    bool representConnectivity(std::vector<MPG_TriangleTree*>& trees, std::vector<MPG_VertexGraph*>& vertexGraphs,
+                               const MPG_AttributeCoder& coordCoder, const MPG_AttributeCoder& normalCoder,
+                               const MPG_AttributeCoder& colorCoder, const MPG_AttributeCoder& texCoordCoder,
+                               const std::vector<int>& coordValues, const std::vector<int>& normalValues,
+                               const std::vector<int>& colorValues, const std::vector<int>& texCoordValues,
+                               std::vector<int>& triData, std::vector<int>& visited, std::vector<int>& v_label,
+                               std::vector<int>& v_father, std::vector<int>& v_traversal,
+                               std::vector<int>& faceOrder);
+    // When set, representConnectivity appends loop 0 of every component's bounding loop here.
+    void setBoundingLoopSink(std::vector<std::vector<int>>* loops) { _pLoopSink = loops; }
 
 protected:
     std::vector<unsigned char> _vtreeEdge_VEC;
     std::vector<unsigned char> _ftreeEdge_VEC;
 
 private:
+    std::vector<std::vector<int>>* _pLoopSink = nullptr;
+
     bool constructFaceTree(MPG_UnionFind& faceSets);
     void constructVertexTree(MPG_UnionFind& vertexSets);
 };
+
+// Binding, prediction mode, weights and bit count of an attribute coder.
+MPG_PredictionParams MPG_getPredictionParams(const MPG_AttributeCoder& coder);
 
 // Prediction helpers of the traversal, on k-component values. Differences are taken in 64 bits
 // and wrapped to the coder's bit count.

@@ -37,7 +37,7 @@ public:
     // v_traversal and sets their parents in v_father (one entry per mesh vertex). False when a
     // loop edge occurs more than twice or the loop cannot be walked.
     bool build(const MPG_BoundingLoop& loop, std::vector<int>& v_traversal, std::vector<int>& v_father);
-    // Codes the runs; false when a backward run names no open loop.
+    // Codes the runs; false when a backward run names no open loop or a forward run is empty.
     bool encode(MPG_MqCoder& coder) const;
     // The bounding loop rebuilt from the runs, vertices numbered in the order first reached;
     // false when a backward run names a loop never opened.

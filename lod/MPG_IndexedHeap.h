@@ -1,0 +1,54 @@
+#ifndef MPG_INDEXEDHEAP_H
+#define MPG_INDEXEDHEAP_H
+
+#include <vector>
+
+// A min-heap of float keys whose entries keep a stable item id while they move, so that an
+// entry can be taken out of the middle by its id. Ids are recycled: the id parked in slot
+// _count (the first free slot) is the next one handed out. Equal keys pop smallest id first.
+class MPG_IndexedHeap {
+public:
+    typedef bool (*KeyCompare)(float a, float b);
+
+    // capacity > 0 makes that many ids up front (keys 0, id i in slot i), so that pushes up
+    // to that count never allocate.
+    MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity);
+
+    // The id of the new entry.
+    int push(float key);
+    // The id of the entry with the smallest key, taken out; -1 when empty.
+    int pop();
+    // Takes the entry out; nothing for an id that is out of range or not queued.
+    void remove(int id);
+    // The number of ids ever made (not the number queued).
+    int size() const { return static_cast<int>(_key_VEC.size()); }
+    // The number of queued entries.
+    int getNumberOfQueued() const { return _count; }
+    // True when id is in range and queued.
+    bool isQueued(int id) const;
+    // The key of a queued id (no check).
+    float getKey(int id) const { return _key_VEC[_slotOfItem_VEC[id]]; }
+
+private:
+    bool compare(int i, int j) const;
+    void swapSlots(int a, int b);
+    void siftUp(int b);
+    // Returns the slot where the entry ends.
+    int siftDown(int a);
+    void removeAt(int s);
+
+    KeyCompare _less;
+    KeyCompare _equal;
+    int _count;
+    std::vector<float> _key_VEC;
+    std::vector<int> _slotOfItem_VEC;
+    std::vector<int> _itemAtSlot_VEC;
+};
+
+namespace smp {
+// The simplifier's key callbacks: a < b and a == b.
+bool _smpFloatLess(float a, float b);
+bool _smpFloatEqual(float a, float b);
+} // namespace smp
+
+#endif

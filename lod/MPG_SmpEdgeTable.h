@@ -1,0 +1,88 @@
+#ifndef MPG_SMPEDGETABLE_H
+#define MPG_SMPEDGETABLE_H
+
+// The simplifier's table of undirected edges and the chained hash table that finds an edge
+// from its two vertices. The simplifier's free functions live in namespace smp.
+
+namespace smp {
+
+// One undirected edge of the simplifier's triangle mesh.
+struct _smpEdge {
+    int nTriangles; // triangles that use the edge (1 boundary, 2 interior)
+    int vHigh;      // the larger vertex index
+    int vLow;       // the smaller vertex index
+    // Slot 0: the triangle in which the edge runs vHigh -> vLow; slot 1: vLow -> vHigh; -1 none.
+    int triangle[2];
+    // Triangles that ran the edge the same way as the one already in their slot; they are
+    // counted in nTriangles but not stored. Non-zero means inconsistent orientation.
+    int nMisoriented;
+};
+
+struct _smpHashNode {
+    int hash;
+    void* item;
+    _smpHashNode* next;
+};
+
+struct _smpHashBlock {
+    _smpHashNode* nodes;
+    _smpHashBlock* next;
+};
+
+typedef int (*_smpHashFunction)(const void* key);
+typedef int (*_smpEqualFunction)(const void* item, const void* key);
+typedef const void* (*_smpKeyOfFunction)(const void* key);
+
+// A chained hash table with nodes handed out from blocks. Plain data: its owner fills it with
+// zeros before use. One search at a time.
+struct _smpHashTable {
+    _smpHashNode** bucket;
+    _smpHashBlock* blockList;
+    _smpHashNode* freeList;
+    int nodesPerBlock;
+    int nBuckets;
+    int mask;
+    int searchHash;
+    _smpHashNode* searchNode;
+    const void* searchKey;
+    // The key of the current edge search, held here so that a later _smpHashFindNext never
+    // reads a key that has gone out of scope.
+    _smpEdge searchEdge;
+    _smpHashFunction hash;
+    _smpEqualFunction equal;
+    _smpKeyOfFunction keyOf;
+};
+
+// 2^k buckets, k clamped to 0 .. 30. 1, or 0 (the record zeroed) when out of memory.
+int _smpHashInit(_smpHashTable* table, int k, _smpHashFunction hash, _smpEqualFunction equal,
+                 _smpKeyOfFunction keyOf);
+// 1, or 0 when no node can be had. No test for an equal item already present.
+int _smpHashInsert(_smpHashTable* table, void* item, const void* key);
+// The first item matching key, or null; starts a new search. key must outlive the search.
+void* _smpHashFindFirst(_smpHashTable* table, const void* key);
+// The next match of the current search, or null.
+void* _smpHashFindNext(_smpHashTable* table);
+// Releases every node block and empties the chains; the bucket array stays.
+void _smpHashClear(_smpHashTable* table);
+// _smpHashClear, then the bucket array released and the record zeroed. Safe to repeat.
+void _smpHashRelease(_smpHashTable* table);
+const void* _smpHashIdentity(const void* key);
+
+// -1 for n <= 0, else floor(log2 n).
+int _smpFloorLog2(int n);
+
+// (vHigh << 8) ^ vLow, computed without signed overflow.
+int _smpEdgeHash(const void* key);
+int _smpEdgeEqual(const void* item, const void* key);
+// The record of the undirected edge {a, b}, or null.
+_smpEdge* _smpFindEdge(_smpHashTable* table, int a, int b);
+
+// Fills edges (room for *count records; *count is also the expected edge count) with one record
+// per undirected edge of the nT triangles, in order of first appearance, and the table with
+// them. On success *count is the number of records and the result 1. On exhausted memory (or
+// more edges than room) the message is logged, the table released, and the result 0.
+int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT, const int* faces);
+
+} // namespace smp
+
+#endif

@@ -1,0 +1,146 @@
+#include "MPG_Compress.h"
+
+#include "MPG_Ifs.h"
+#include "MPG_IfsEditor.h"
+#include "MPG_Mesh.h"
+#include "MPG_Quantizer.h"
+
+namespace {
+
+// Whether an attribute's arrays hold what its binding names: per vertex one value per vertex,
+// per face one value (or one index) per face, per corner an index list as long as coordIndex.
+// Every index must name a value.
+bool attributeFits(MPG_Binding binding, size_t valueFloats, int dims, const std::vector<int>& index,
+                   const std::vector<int>& coordIndex, size_t nV, size_t nF) {
+    const size_t count = valueFloats / dims;
+    for (int i : index)
+        if (i >= 0 && static_cast<size_t>(i) >= count) return false;
+    switch (binding) {
+    case e_BindingNone: return true;
+    case e_BindingPerVertex: return count >= nV;
+    case e_BindingPerFace: {
+        if (index.empty()) return count >= nF;
+        size_t named = 0;
+        for (int i : index)
+            if (i >= 0) ++named;
+        return named >= nF;
+    }
+    case e_BindingPerCorner: return index.size() == coordIndex.size();
+    }
+    return false;
+}
+
+} // namespace
+
+int MPG_CompressRun::countFaces(const std::vector<int>& faces) {
+    int n = 0;
+    for (size_t p = 0; p < faces.size(); ++p)
+        if (p == 0 || faces[p - 1] < 0) ++n;
+    return n;
+}
+
+bool MPG_CompressRun::prepareMesh() {
+    MPG_IfsQ& ifs = _ifs;
+    const std::vector<int>& coordIndex = ifs.getCoordIndex();
+    const size_t nV = ifs.getCoord().size() / 3;
+    std::vector<unsigned char> used(nV, 0);
+    for (int v : coordIndex) {
+        if (v < 0) continue;
+        if (static_cast<size_t>(v) >= nV) return false;
+        used[v] = 1;
+    }
+
+    // Every attribute must cover what its binding indexes before anything reads it.
+    const size_t nF = static_cast<size_t>(countFaces(coordIndex));
+    if (!attributeFits(ifs.getNormalBinding(), ifs.getNormal().size(), 3, ifs.getNormalIndex(), coordIndex, nV, nF) ||
+        !attributeFits(ifs.getColorBinding(), ifs.getColor().size(), 3, ifs.getColorIndex(), coordIndex, nV, nF) ||
+        !attributeFits(ifs.getTexCoordBinding(), ifs.getTexCoord().size(), 2, ifs.getTexCoordIndex(), coordIndex,
+                       nV, nF)) {
+        std::fprintf(_log, "MPG_IfsQ::compress: an attribute does not match its binding\n");
+        return false;
+    }
+
+    bool unused = false;
+    for (unsigned char u : used)
+        if (!u) unused = true;
+    if (unused) {
+        MPG_IfsMesh mesh(ifs);
+        MPG_IfsEditor editor(&mesh);
+        if (!editor.removeUnusedVertices()) return false;
+    }
+
+    MPG_IfsMesh mesh(ifs);
+    if (_hierarchicalMode && !mesh.isTriangleMesh()) return false;
+    if (!mesh.isManifold()) {
+        if (_hierarchicalMode) return false;
+        MPG_IfsEditor editor(&mesh);
+        std::vector<int> newToOld;
+        if (!editor.convertToManifold(newToOld)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+int predictionMode(MPG_Binding binding) {
+    switch (binding) {
+    case e_BindingPerVertex: return e_PredParallelogram;
+    case e_BindingPerFace:
+    case e_BindingPerCorner: return e_PredTree;
+    default: return e_PredNone;
+    }
+}
+
+// Quantises a linear attribute through its index list, or all its values when there is none.
+// An empty attribute quantises to nothing and succeeds.
+bool quantizeLinear(MPG_UniformQuantizer* q, const std::vector<float>& values, const std::vector<int>& index,
+                    std::vector<int>& codes) {
+    if (q == nullptr) return false;
+    const bool ok = index.empty() ? q->quantizeVector(values, codes) : q->quantizeIndexed(values, index, codes);
+    return ok || values.size() < static_cast<size_t>(q->getDimension());
+}
+
+} // namespace
+
+bool MPG_CompressRun::quantizeAttributes() {
+    MPG_IfsQ& ifs = _ifs;
+    _numberOfComponents = 0;
+
+    _coordCoder = MPG_AttributeCoder(e_AttrCoord, ifs.getCoordBinding(), e_PredParallelogram);
+    _normalCoder = MPG_AttributeCoder(e_AttrNormal, ifs.getNormalBinding(), e_PredNone);
+    _colorCoder = MPG_AttributeCoder(e_AttrColor, ifs.getColorBinding(), predictionMode(ifs.getColorBinding()));
+    _texCoordCoder =
+        MPG_AttributeCoder(e_AttrTexCoord, ifs.getTexCoordBinding(), predictionMode(ifs.getTexCoordBinding()));
+
+    _coordCoder.setQuantizer(ifs.getCoordQuantizer(_bitsPerCoord));
+    _normalCoder.setNormalQuantizer(ifs.getNormalQuantizer(_bitsPerNormal));
+    _colorCoder.setQuantizer(ifs.getColorQuantizer(_bitsPerColor));
+    _texCoordCoder.setQuantizer(ifs.getTexCoordQuantizer(_bitsPerTexCoord));
+    _coordCoder.setPredictionWeights();
+    _normalCoder.setPredictionWeights();
+    _colorCoder.setPredictionWeights();
+    _texCoordCoder.setPredictionWeights();
+
+    _coordValues.clear();
+    _normalValues.clear();
+    _colorValues.clear();
+    _texCoordValues.clear();
+    if (_coordCoder.getBinding() != e_BindingNone &&
+        !quantizeLinear(_coordCoder.getQuantizer(), ifs.getCoord(), std::vector<int>(), _coordValues))
+        return false;
+    if (_normalCoder.getBinding() != e_BindingNone) {
+        MPG_NormalQuantizer* q = _normalCoder.getNormalQuantizer();
+        if (q == nullptr) return false;
+        const bool ok = ifs.getNormalIndex().empty() ? q->quantizeVector(ifs.getNormal(), _normalValues)
+                                                     : q->quantizeIndexed(ifs.getNormal(), ifs.getNormalIndex(),
+                                                                          _normalValues);
+        if (!ok) return false;
+    }
+    if (_colorCoder.getBinding() != e_BindingNone &&
+        !quantizeLinear(_colorCoder.getQuantizer(), ifs.getColor(), ifs.getColorIndex(), _colorValues))
+        return false;
+    if (_texCoordCoder.getBinding() != e_BindingNone &&
+        !quantizeLinear(_texCoordCoder.getQuantizer(), ifs.getTexCoord(), ifs.getTexCoordIndex(), _texCoordValues))
+        return false;
+    return true;
+}

@@ -1,0 +1,428 @@
+#include "MPG_VertexGraph.h"
+
+#include <algorithm>
+
+#include "MPG_BoundingLoop.h"
+#include "MPG_MqCoder.h"
+
+MPG_VertexGraph::MPG_VertexGraph() = default;
+
+MPG_VertexGraph::~MPG_VertexGraph() = default;
+
+void MPG_VertexGraph::appendRun(bool last, bool forward, int runLength, bool leaf, bool loop, bool reversed,
+                                int loopIndex) {
+    unsigned char flags = 0;
+    if (leaf) flags |= e_RunLeaf;
+    if (forward) flags |= e_RunForward;
+    if (last) flags |= e_RunLast;
+    if (loop) flags |= e_RunLoop;
+    if (reversed) flags |= e_RunReversed;
+    _flags_VEC.push_back(flags);
+    _runLength_VEC.push_back(runLength);
+    _loopIndex_VEC.push_back(loopIndex);
+}
+
+bool MPG_VertexGraph::getRun(int i, bool& last, bool& forward, int& runLength, bool& leaf, bool& loop,
+                             bool& reversed, int& loopIndex) const {
+    if (i < 0 || i >= getNumberOfRuns()) return false;
+    const unsigned char flags = _flags_VEC[i];
+    last = (flags & e_RunLast) != 0;
+    forward = (flags & e_RunForward) != 0;
+    leaf = (flags & e_RunLeaf) != 0;
+    loop = (flags & e_RunLoop) != 0;
+    reversed = (flags & e_RunReversed) != 0;
+    runLength = _runLength_VEC[i];
+    loopIndex = _loopIndex_VEC[i];
+    return true;
+}
+
+int MPG_VertexGraph::getSumOfRunLengths() const {
+    int sum = 0;
+    for (int length : _runLength_VEC) sum += length;
+    return sum;
+}
+
+int MPG_VertexGraph::getNumberOfBackwardRuns() const {
+    int n = 0;
+    for (unsigned char flags : _flags_VEC)
+        if ((flags & e_RunForward) == 0) ++n;
+    return n;
+}
+
+int MPG_VertexGraph::getNumberOfVertices() const { return getSumOfRunLengths() - getNumberOfBackwardRuns() + 1; }
+
+namespace {
+
+// The directed graph of the loop's arcs, local to one component. Vertices get local numbers in
+// the order they first appear on the loop; every tail's arcs are sorted by the head's vertex
+// number. Every loop arc is stored together with its reverse, so the reverse of a boundary arc
+// is a placeholder that exists only once the boundary copy gives it a label.
+struct ArcGraph {
+    std::vector<int> local;      // local number -> vertex
+    std::vector<int> arcStart;   // per local tail, first arc; one more entry at the end
+    std::vector<int> arcHead;    // head vertex number
+    std::vector<int> arcHeadLocal;
+    std::vector<int> label;      // first loop position of the arc; -1 while it does not exist
+    std::vector<int> copies;     // number of loop positions that walk the arc
+    std::vector<int> reverse;    // the arc head -> tail
+    std::vector<int> uses;
+
+    int find(int tailLocal, int head) const {
+        const auto begin = arcHead.begin() + arcStart[tailLocal];
+        const auto end = arcHead.begin() + arcStart[tailLocal + 1];
+        const auto it = std::lower_bound(begin, end, head);
+        if (it == end || *it != head) return -1;
+        return static_cast<int>(it - arcHead.begin());
+    }
+    int findExisting(int tailLocal, int head) const {
+        const int a = find(tailLocal, head);
+        return a >= 0 && label[a] >= 0 ? a : -1;
+    }
+};
+
+struct ArcEntry {
+    int head;
+    int headLocal;
+    int isLoopArc; // 1 for the arc walked at the position, 0 for its reverse
+    int position;
+};
+
+} // namespace
+
+bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_traversal, std::vector<int>& v_father) {
+    const int nV = static_cast<int>(v_father.size());
+    std::vector<int> L;
+    loop.collectLoop(0, L);
+    const int n = static_cast<int>(L.size());
+    if (n < 2) return false;
+    std::vector<int> succ(n);
+    for (int i = 0; i < n; ++i) succ[i] = i + 1 < n ? i + 1 : 0;
+
+    // Local numbers, kept in v_father as -2 - local until step 6 resets the entries to -1.
+    ArcGraph g;
+    std::vector<int> Llocal(n);
+    auto localOf = [&](int v) {
+        const int code = v_father[v];
+        if (code <= -2) {
+            const int id = -2 - code;
+            if (id < static_cast<int>(g.local.size()) && g.local[id] == v) return id;
+        }
+        const int id = static_cast<int>(g.local.size());
+        g.local.push_back(v);
+        v_father[v] = -2 - id;
+        return id;
+    };
+    for (int i = 0; i < n; ++i) {
+        if (L[i] < 0 || L[i] >= nV) {
+            for (int v : g.local) v_father[v] = -1;
+            return false;
+        }
+        Llocal[i] = localOf(L[i]);
+    }
+    for (int v : g.local) v_father[v] = -1;
+    const int nL = static_cast<int>(g.local.size());
+
+    // Arcs of every position and their reverses, grouped by tail, sorted by head.
+    std::vector<int> count(nL + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        if (L[i] == L[succ[i]]) return false;
+        ++count[Llocal[i] + 1];
+        ++count[Llocal[succ[i]] + 1];
+    }
+    for (int t = 0; t < nL; ++t) count[t + 1] += count[t];
+    std::vector<ArcEntry> entries(2 * static_cast<size_t>(n));
+    {
+        std::vector<int> fill(count.begin(), count.end() - 1);
+        for (int i = 0; i < n; ++i) {
+            const int a = Llocal[i];
+            const int b = Llocal[succ[i]];
+            entries[fill[a]++] = {L[succ[i]], b, 1, i};
+            entries[fill[b]++] = {L[i], a, 0, i};
+        }
+    }
+    g.arcStart.assign(nL + 1, 0);
+    for (int t = 0; t < nL; ++t) {
+        auto begin = entries.begin() + count[t];
+        auto end = entries.begin() + count[t + 1];
+        std::sort(begin, end, [](const ArcEntry& x, const ArcEntry& y) {
+            if (x.head != y.head) return x.head < y.head;
+            if (x.isLoopArc != y.isLoopArc) return x.isLoopArc > y.isLoopArc;
+            return x.position < y.position;
+        });
+        g.arcStart[t] = static_cast<int>(g.arcHead.size());
+        for (auto it = begin; it != end; ++it) {
+            if (it == begin || it->head != (it - 1)->head) {
+                g.arcHead.push_back(it->head);
+                g.arcHeadLocal.push_back(it->headLocal);
+                g.label.push_back(it->isLoopArc ? it->position : -1);
+                g.copies.push_back(0);
+            }
+            g.copies.back() += it->isLoopArc;
+        }
+    }
+    g.arcStart[nL] = static_cast<int>(g.arcHead.size());
+    std::vector<ArcEntry>().swap(entries);
+    const int nArcs = static_cast<int>(g.arcHead.size());
+    g.reverse.assign(nArcs, -1);
+    g.uses.assign(nArcs, 0);
+    std::vector<int> arcTail(nArcs);
+    for (int t = 0; t < nL; ++t)
+        for (int a = g.arcStart[t]; a < g.arcStart[t + 1]; ++a) arcTail[a] = t;
+    for (int a = 0; a < nArcs; ++a) g.reverse[a] = g.find(g.arcHeadLocal[a], g.local[arcTail[a]]);
+
+    // Degrees: every neighbour stands once in a vertex's arc list. An edge walked three times
+    // or more is refused; an edge walked once is a boundary edge.
+    std::vector<int> degree(nL);
+    int B = 0;
+    for (int t = 0; t < nL; ++t) degree[t] = g.arcStart[t + 1] - g.arcStart[t];
+    for (int a = 0; a < nArcs; ++a) {
+        const int walks = g.copies[a] + g.copies[g.reverse[a]];
+        if (walks > 2) return false;
+        if (walks == 1 && g.copies[a] == 1) ++B;
+    }
+    const int root = 0; // local number of L[0]
+    long long nRuns = degree[root];
+    for (int t = 1; t < nL; ++t)
+        if (degree[t] > 2) nRuns += degree[t] - 1;
+
+    // One reversed copy of every boundary cycle; the copies enter the graph after all cycles
+    // are walked.
+    if (B > 0) {
+        auto isBoundary = [&](int a) { return g.label[a] >= 0 && g.label[g.reverse[a]] < 0; };
+        std::vector<int> tails;
+        for (int a = 0; a < nArcs; ++a)
+            if (isBoundary(a)) tails.push_back(arcTail[a]);
+        std::sort(tails.begin(), tails.end(), [&](int x, int y) { return g.local[x] < g.local[y]; });
+        tails.erase(std::unique(tails.begin(), tails.end()), tails.end());
+        std::vector<unsigned char> marked(nArcs, 0);
+        std::vector<int> cycles; // local tails of each walked cycle, each closed by -1
+        size_t cyclesStart = 0;
+        for (int t : tails) {
+            for (int first = g.arcStart[t]; first < g.arcStart[t + 1]; ++first) {
+                if (!isBoundary(first) || marked[first]) continue;
+                int a = first;
+                int steps = 0;
+                do {
+                    if (++steps > nArcs) return false;
+                    marked[a] = 1;
+                    const int tail = arcTail[a];
+                    cycles.push_back(tail);
+                    const int h = g.arcHeadLocal[a];
+                    int next = -1;
+                    for (int b = g.arcStart[h]; b < g.arcStart[h + 1] && next < 0; ++b)
+                        if (isBoundary(b) && g.arcHeadLocal[b] != tail) next = b;
+                    if (next < 0) return false;
+                    a = next;
+                } while (a != first);
+                std::reverse(cycles.begin() + cyclesStart, cycles.end());
+                cycles.push_back(-1);
+                cyclesStart = cycles.size();
+            }
+        }
+        size_t k = 0;
+        while (k < cycles.size()) {
+            size_t end = k;
+            while (cycles[end] >= 0) ++end;
+            const int m0 = static_cast<int>(L.size());
+            const int m = static_cast<int>(end - k);
+            for (int j = 0; j < m; ++j) {
+                L.push_back(g.local[cycles[k + j]]);
+                Llocal.push_back(cycles[k + j]);
+                succ.push_back(j + 1 < m ? m0 + j + 1 : m0);
+            }
+            for (int j = 0; j < m; ++j) {
+                const int a = g.find(cycles[k + j], g.local[cycles[k + (j + 1) % m]]);
+                if (a >= 0 && g.label[a] < 0) g.label[a] = m0 + j;
+            }
+            k = end + 1;
+        }
+    }
+
+    // The run walk.
+    const int rootVertex = L[0];
+    for (int i = 0; i < n; ++i) v_father[L[i]] = -1;
+    v_father[rootVertex] = rootVertex;
+    v_traversal.push_back(rootVertex);
+    ++degree[root];
+    std::vector<int> runCount(nL, 0);
+    int runLength = 0;
+    int loops = 0;
+    long long emitted = 0;
+    bool last = false;
+    int pos = 0;
+    int next = succ[0];
+    size_t idle = 0; // steps since an arc was used or a run emitted
+    while (emitted < nRuns) {
+        if (++idle > L.size() + 1) return false;
+        const int cur = L[pos];
+        const int nxt = L[next];
+        if (cur < 0) return false;
+        const int curLocal = Llocal[pos];
+        if (nxt < 0) {
+            const int k = -nxt - 1;
+            ++runCount[curLocal];
+            appendRun(runCount[curLocal] == degree[curLocal] - 1, false, 0, true, true, false, k);
+            ++emitted;
+            idle = 0;
+            pos = succ[next];
+            next = succ[pos];
+            continue;
+        }
+        const int arc = g.findExisting(curLocal, nxt);
+        if (arc < 0) return false;
+        if (g.uses[arc] > 0) {
+            pos = next;
+            next = succ[pos];
+            continue;
+        }
+        idle = 0;
+        const int rev = g.findExisting(g.arcHeadLocal[arc], cur);
+        ++g.uses[arc];
+        if (rev >= 0) ++g.uses[rev];
+        if (runLength == 0) {
+            ++runCount[curLocal];
+            last = runCount[curLocal] == degree[curLocal] - 1;
+        }
+        ++runLength;
+        if (v_father[nxt] < 0) {
+            v_traversal.push_back(nxt);
+            v_father[nxt] = cur;
+        }
+        const int nxtLocal = g.arcHeadLocal[arc];
+        if (nxt != rootVertex && degree[nxtLocal] == 2) {
+            pos = next;
+            next = succ[pos];
+            continue;
+        }
+        bool leaf = true;
+        bool closes = false;
+        if (nxt == rootVertex || degree[nxtLocal] > 2) {
+            closes = v_father[nxt] != cur;
+            leaf = closes;
+        }
+        appendRun(last, true, runLength, leaf, closes, false, -1);
+        if (closes) {
+            if (rev < 0) return false;
+            const int p = g.label[rev];
+            const int m = static_cast<int>(L.size());
+            L.push_back(-(loops + 1));
+            Llocal.push_back(-1);
+            ++loops;
+            succ.push_back(next);
+            succ[pos] = succ[p];
+            succ[p] = m;
+            next = succ[pos];
+        }
+        runLength = 0;
+        ++emitted;
+        pos = next;
+        next = succ[pos];
+    }
+    return true;
+}
+
+bool MPG_VertexGraph::replay(MPG_BoundingLoop& loop) const {
+    loop.clear();
+    const int nRuns = getNumberOfRuns();
+    if (nRuns == 0) return true;
+    loop.init(0);
+    int b = 0;
+    int counter = 1;
+    int a = 0;
+    std::vector<int> savedNode;
+    std::vector<int> savedNext;
+    for (int r = 0; r < nRuns; ++r) {
+        const unsigned char flags = _flags_VEC[r];
+        const bool last = (flags & e_RunLast) != 0;
+        const bool leaf = (flags & e_RunLeaf) != 0;
+        const bool closes = (flags & e_RunLoop) != 0;
+        const bool reversed = (flags & e_RunReversed) != 0;
+        if (!last) {
+            loop.insert(b);
+            loop.pushSuccessor();
+        }
+        if (flags & e_RunForward) {
+            const int length = _runLength_VEC[r];
+            if (length < 1) return false;
+            for (int j = 0; j + 1 < length; ++j) {
+                loop.insert(counter);
+                loop.advance();
+                loop.insert(counter);
+                b = counter;
+                ++counter;
+            }
+            if (leaf && closes) {
+                savedNode.push_back(loop.getCurrent());
+                savedNext.push_back(loop.getNextNode());
+            } else if (leaf) {
+                loop.insert(counter);
+                ++counter;
+            }
+            if (leaf) {
+                loop.pop(a, b);
+            } else {
+                loop.insert(counter);
+                loop.advance();
+                loop.insert(counter);
+                b = counter;
+                ++counter;
+            }
+        } else {
+            const int k = _loopIndex_VEC[r];
+            if (k < 0 || k >= static_cast<int>(savedNode.size())) return false;
+            const int node = savedNode[k];
+            const int successor = savedNext[k];
+            if (loop.isSuccessor(node, successor))
+                loop.splice(loop.getCurrent(), node, reversed);
+            else
+                loop.splice(loop.getCurrent(), successor, !reversed);
+            loop.pop(a, b);
+        }
+    }
+    return true;
+}
+
+bool MPG_VertexGraph::encode(MPG_MqCoder& coder) const {
+    const int simple = getNumberOfBackwardRuns() == 0 ? 1 : 0;
+    coder.codeBit(simple, ctxVgSimple);
+    std::vector<int> stack; // run index of every loop, -1 once closed
+    int live = 0;
+    bool afterBranch = false;
+    const int nRuns = getNumberOfRuns();
+    for (int i = 0; i < nRuns; ++i) {
+        const unsigned char flags = _flags_VEC[i];
+        const int last = (flags & e_RunLast) ? 1 : 0;
+        const int forward = (flags & e_RunForward) ? 1 : 0;
+        bool leaf = (flags & e_RunLeaf) != 0;
+        if (!afterBranch) coder.codeBit(last, ctxVgLast);
+        if (!afterBranch && live > 0) coder.codeBit(forward, ctxVgForward);
+        if (forward) {
+            const int length = _runLength_VEC[i];
+            if (length < 1) return false;
+            for (int j = 1; j < length; ++j) coder.codeBit(0, ctxVgRunLength);
+            coder.codeBit(1, ctxVgRunLength);
+            coder.codeBit(leaf ? 1 : 0, ctxVgLeaf);
+            if (leaf && !simple) {
+                const int closes = (flags & e_RunLoop) ? 1 : 0;
+                coder.codeBit(closes, ctxVgLoop);
+                if (closes) {
+                    stack.push_back(i);
+                    ++live;
+                }
+            }
+        } else {
+            const int k = _loopIndex_VEC[i];
+            if (k < 0 || k >= static_cast<int>(stack.size()) || stack[k] < 0) return false;
+            const int c = live;
+            int r = 0;
+            for (int j = 0; j < k; ++j)
+                if (stack[j] >= 0) ++r;
+            stack[k] = -1;
+            --live;
+            for (int t = 0; t <= r && t + 1 != c; ++t) coder.codeBit(t >= r ? 1 : 0, ctxVgLoopIndex);
+            leaf = true;
+        }
+        afterBranch = !leaf;
+    }
+    return true;
+}

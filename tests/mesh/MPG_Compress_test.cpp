@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "KZF_Settings.h"
+#include "MPG_ByteBuffer.h"
+#include "MPG_Compress.h"
+#include "MPG_Ifs.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Sends the log stream to a temporary file for the life of the fixture.
+class LogCapture {
+public:
+    LogCapture() : _saved(KZF_settings.logStream), _file(std::tmpfile()) { KZF_settings.logStream = _file; }
+    ~LogCapture() {
+        KZF_settings.logStream = _saved;
+        std::fclose(_file);
+    }
+    std::string text() const {
+        std::fflush(_file);
+        std::rewind(_file);
+        std::string s;
+        for (int c; (c = std::fgetc(_file)) != EOF;) s.push_back(static_cast<char>(c));
+        return s;
+    }
+
+private:
+    FILE* _saved;
+    FILE* _file;
+};
+
+void tetrahedron(MPG_IfsQ& ifs) {
+    ifs.reset();
+    ifs.getCoord() = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ifs.getCoordIndex() = {0, 2, 1, -1, 0, 1, 3, -1, 0, 3, 2, -1, 1, 2, 3, -1};
+}
+
+void triangle(MPG_IfsQ& ifs) {
+    ifs.reset();
+    ifs.getCoord() = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    ifs.getCoordIndex() = {0, 1, 2, -1};
+}
+
+// The stream header of a face set after the stages that come before it.
+Bytes streamHeader(MPG_IfsQ& ifs, bool& ok, int bitsPerNormal = 9) {
+    MPG_ByteBuffer buf;
+    LogCapture log;
+    MPG_CompressRun run(ifs, &buf, 10, bitsPerNormal, 6, 10, false, KZF_settings.logStream);
+    ok = run.prepareMesh() && run.quantizeAttributes() && run.writeStreamHeader();
+    return buf.bytes();
+}
+
+const Bytes tetrahedronHeader = {0x00, 0x20, 0xE0, 0x25, 0x59, 0x00, 0x84, 0x00, 0x80};
+
+} // namespace
+
+TEST(MPG_Compress, LogHeaderLinesAndNoClosingLine) {
+    MPG_IfsQ ifs;
+    MPG_ByteBuffer buf;
+    LogCapture log;
+    EXPECT_TRUE(ifs.compress(&buf, 10, 9, 6, 10, false, false));
+    EXPECT_EQ(log.text(), "MPG_IfsQ::compress {\n"
+                          "  bitsPerCoord       = 10\n"
+                          "  bitsPerNormal      = 9\n"
+                          "  bitsPerColor       = 6\n"
+                          "  bitsPerTexCoord    = 10\n"
+                          "  hierarchicalMode   = false\n"
+                          "  saveWrlLevels      = false\n");
+}
+
+TEST(MPG_Compress, EmptyFaceSetIsAWholeStream) {
+    MPG_IfsQ ifs;
+    ifs.getCoord() = {1, 2, 3}; // a vertex no face uses is removed first
+    MPG_ByteBuffer buf;
+    LogCapture log;
+    ASSERT_TRUE(ifs.compress(&buf, 10, 9, 6, 10, false, false));
+    // Zero box: flag 1 and four 0.0 floats; no component: an empty body.
+    const Bytes expected = {0x00, 0x20, 0xE0, 0x30, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00,
+                            0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x05, 0x59, 0x00, 0x84, 0x00, 0x80,
+                            0x00, 0x30, 0x00, 0x80, 0x00, 0x31, 0x00, 0x80, 0x7F, 0xFF};
+    EXPECT_EQ(buf.bytes(), expected);
+    EXPECT_TRUE(ifs.getCoord().empty());
+}
+
+TEST(MPG_Compress, StreamIsAppendedAfterWhatTheBufferHolds) {
+    MPG_IfsQ ifs;
+    MPG_ByteBuffer buf;
+    buf.appendByte(0xAA);
+    LogCapture log;
+    ASSERT_TRUE(ifs.compress(&buf, 10, 9, 6, 10, false, false));
+    ASSERT_GT(buf.size(), 3u);
+    EXPECT_EQ(buf.bytes()[0], 0xAA);
+    EXPECT_EQ(buf.bytes()[1], 0x00);
+    EXPECT_EQ(buf.bytes()[2], 0x20);
+}
+
+TEST(MPG_Compress, CreaseIndex) {
+    struct Case {
+        float angle;
+        bool ok;
+        int index;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<Case> cases = {{0.0f, true, 0},     {0.5f, true, 5},       {-0.098f, true, 0},
+                                     {-0.0982f, false, 0}, {6.28f, true, 63},    {6.3f, false, 0},
+                                     {nan, false, 0},     {inf, false, 0},       {-inf, false, 0},
+                                     {3.14159265f, true, 32}};
+    for (const Case& c : cases) {
+        int index = -7;
+        EXPECT_EQ(MPG_CompressRun::creaseIndex(c.angle, index), c.ok) << c.angle;
+        if (c.ok) {
+            EXPECT_EQ(index, c.index) << c.angle;
+        }
+    }
+}
+
+TEST(MPG_Compress, CreaseAngleRefusalLeavesTheFlagByte) {
+    for (float angle : {6.3f, std::numeric_limits<float>::quiet_NaN()}) {
+        MPG_IfsQ ifs;
+        ifs.setCreaseAngle(angle);
+        MPG_ByteBuffer buf;
+        LogCapture log;
+        EXPECT_FALSE(ifs.compress(&buf, 10, 9, 6, 10, false, false));
+        EXPECT_EQ(buf.bytes(), (Bytes{0x00, 0x20, 0xE0})) << angle;
+    }
+}
+
+TEST(MPG_Compress, RefusalsBeforeAnyOutput) {
+    LogCapture log;
+    {
+        MPG_IfsQ ifs;
+        tetrahedron(ifs);
+        ifs.getCoordIndex()[5] = 4; // one past the last vertex
+        MPG_ByteBuffer buf;
+        EXPECT_FALSE(ifs.compress(&buf, 10, 9, 6, 10, false, false));
+        EXPECT_EQ(buf.size(), 0u);
+    }
+    {
+        MPG_IfsQ ifs;
+        EXPECT_FALSE(ifs.compress(nullptr, 10, 9, 6, 10, false, false));
+    }
+}
+
+TEST(MPG_Compress, AttributesMustCoverTheirBinding) {
+    struct Case {
+        const char* name;
+        void (*setUp)(MPG_IfsQ&);
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"per-vertex colours, one short", [](MPG_IfsQ& f) { f.getColor().assign(9, 0.5f); }, false},
+        {"per-vertex colours", [](MPG_IfsQ& f) { f.getColor().assign(12, 0.5f); }, true},
+        {"per-vertex normals, one short", [](MPG_IfsQ& f) { f.getNormal().assign(9, 0.5f); }, false},
+        {"per-vertex texture coordinates, a partial one", [](MPG_IfsQ& f) { f.getTexCoord().assign(7, 0.5f); }, false},
+        {"per-face colours, one short",
+         [](MPG_IfsQ& f) {
+             f.setColorPerVertex(false);
+             f.getColor().assign(9, 0.5f);
+         },
+         false},
+        {"per-face colours",
+         [](MPG_IfsQ& f) {
+             f.setColorPerVertex(false);
+             f.getColor().assign(12, 0.5f);
+         },
+         true},
+        {"per-face colour indices, one past the end",
+         [](MPG_IfsQ& f) {
+             f.setColorPerVertex(false);
+             f.getColor().assign(6, 0.5f);
+             f.getColorIndex() = {0, 1, 0, 2};
+         },
+         false},
+        {"per-face colour indices, too few",
+         [](MPG_IfsQ& f) {
+             f.setColorPerVertex(false);
+             f.getColor().assign(6, 0.5f);
+             f.getColorIndex() = {0, 1, 0};
+         },
+         false},
+        {"per-face normal indices",
+         [](MPG_IfsQ& f) {
+             f.setNormalPerVertex(false);
+             f.getNormal() = {0, 0, 1, 1, 0, 0};
+             f.getNormalIndex() = {0, 1, 0, 1};
+         },
+         true},
+        {"per-corner texture coordinates, short index list",
+         [](MPG_IfsQ& f) {
+             f.getTexCoord() = {0, 0, 1, 0, 0, 1};
+             f.getTexCoordIndex() = {0, 1, 2, -1, 0, 1, 2, -1};
+         },
+         false},
+        {"per-corner texture coordinates, index past the end",
+         [](MPG_IfsQ& f) {
+             f.getTexCoord() = {0, 0, 1, 0, 0, 1};
+             f.getTexCoordIndex() = {0, 1, 2, -1, 0, 1, 2, -1, 0, 1, 2, -1, 0, 1, 3, -1};
+         },
+         false},
+        {"per-corner texture coordinates",
+         [](MPG_IfsQ& f) {
+             f.getTexCoord() = {0, 0, 1, 0, 0, 1};
+             f.getTexCoordIndex() = {0, 1, 2, -1, 0, 1, 2, -1, 0, 1, 2, -1, 0, 1, 2, -1};
+         },
+         true},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        MPG_IfsQ ifs;
+        tetrahedron(ifs);
+        c.setUp(ifs);
+        MPG_ByteBuffer buf;
+        MPG_CompressRun run(ifs, &buf, 10, 9, 6, 10, false, KZF_settings.logStream);
+        const bool ok = run.prepareMesh() && run.quantizeAttributes();
+        EXPECT_EQ(ok, c.ok) << c.name;
+        EXPECT_EQ(buf.size(), 0u) << c.name;
+    }
+}
+
+TEST(MPG_Compress, UnusedVerticesAreRemovedWithTheirValues) {
+    MPG_IfsQ ifs;
+    ifs.getCoord() = {5, 5, 5, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    ifs.getColor() = {0.9f, 0.9f, 0.9f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
+    ifs.getCoordIndex() = {1, 2, 3, -1};
+    MPG_ByteBuffer buf;
+    LogCapture log;
+    MPG_CompressRun run(ifs, &buf, 10, 9, 6, 10, false, KZF_settings.logStream);
+    ASSERT_TRUE(run.prepareMesh());
+    EXPECT_EQ(ifs.getCoord(), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(ifs.getCoordIndex(), (std::vector<int>{0, 1, 2, -1}));
+    EXPECT_EQ(ifs.getColor().size(), 9u);
+    EXPECT_EQ(ifs.getColor()[0], 0.1f);
+}
+
+TEST(MPG_Compress, StreamHeaders) {
+    struct Case {
+        const char* name;
+        void (*setUp)(MPG_IfsQ&);
+        Bytes expected;
+    };
+    const std::vector<Case> cases = {
+        {"tetrahedron", tetrahedron, tetrahedronHeader},
+        {"tetrahedron, crease 0.5",
+         [](MPG_IfsQ& f) {
+             tetrahedron(f);
+             f.setCreaseAngle(0.5f);
+         },
+         {0x00, 0x20, 0xE2, 0xA5, 0x59, 0x00, 0x84, 0x00, 0x80}},
+        {"tetrahedron, flags off",
+         [](MPG_IfsQ& f) {
+             tetrahedron(f);
+             f.setCcw(false);
+             f.setConvex(false);
+             f.setSolid(false);
+         },
+         {0x00, 0x20, 0x00, 0x92, 0xAC, 0x80, 0x04, 0x00, 0x80}},
+        // min z = -0.05 (BD4CCCCD): box flag 1 and four floats
+        {"one triangle", triangle,
+         {0x00, 0x20, 0xE0, 0x30, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0xBD,
+          0x4C, 0xCC, 0xCD, 0x3F, 0x80, 0x00, 0x80, 0x2A, 0xC8, 0x00, 0xA0, 0x00, 0x80}},
+        // Per-vertex normals: binding 01 and the normal header 0 00011 00, never predicted.
+        {"tetrahedron with normals",
+         [](MPG_IfsQ& f) {
+             tetrahedron(f);
+             f.getNormal() = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+         },
+         {0x00, 0x20, 0xE0, 0x25, 0x59, 0x00, 0x84, 0x00, 0xA1, 0x80}},
+    };
+    for (const Case& c : cases) {
+        MPG_IfsQ ifs;
+        c.setUp(ifs);
+        bool ok = false;
+        EXPECT_EQ(streamHeader(ifs, ok), c.expected) << c.name;
+        EXPECT_TRUE(ok) << c.name;
+    }
+}
