@@ -8,6 +8,7 @@
 #include "MPG_UnionFind.h"
 
 class MPG_Ifs;
+class MPG_TriangleTree;
 
 // How corners are joined into fans: across two-face edges whose faces run them in opposite
 // directions, across any two-face edge, or across every edge whose mark byte is 0.
@@ -183,6 +184,21 @@ public:
                   std::vector<int>& coarseFaces);
     // Face numbers into kept and collapsed, ascending; nF, or 0 when the map is not valid.
     int splitFaces(const std::vector<int>& vertexMap, std::vector<int>& kept, std::vector<int>& collapsed) const;
+
+    // True when every corner indexes clusterOfVertex, the clusters are numbered 0 .. K-1 with
+    // every number used, and the vertices of each cluster are joined by edges inside it.
+    // Defined with the forest split (lod/).
+    bool isVertexClustering(const std::vector<int>& clusterOfVertex);
+    // Checks that the clustering (fine vertex -> coarse vertex) is a forest split of this
+    // triangle mesh and fills: the forest flag of every coarse edge, one triangle tree per tree
+    // polygon, the fine vertex order (a slot per coarse vertex first), the fine face order (kept
+    // faces, then the triangles of every tree in walk order), each tree's boundary loop and one
+    // empty list per tree. The trees and lists are new objects owned by the caller. 1, or 0
+    // when the clustering is not a forest split (outputs as far as they were filled).
+    int constructForestSplit(const std::vector<int>& clusterOfVertex, std::vector<unsigned char>& forestEdge,
+                             std::vector<MPG_TriangleTree*>& trees, std::vector<int>& vertexOrder,
+                             std::vector<int>& faceOrder, std::vector<std::vector<int>*>& loops,
+                             std::vector<std::vector<int>*>& treeLists);
 };
 
 #endif
