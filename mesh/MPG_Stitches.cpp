@@ -337,7 +337,10 @@ bool MPG_StitchBuilder::build(const std::vector<int>& ends, const std::vector<in
 
     // Class member lists: counting sort by representative, members ascending.
     std::vector<int> classStart(n + 1, 0);
-    for (int v = 0; v < n; ++v) ++classStart[rep[v] + 1];
+    bool shared = false;
+    for (int v = 0; v < n; ++v)
+        if (++classStart[rep[v] + 1] > 1) shared = true;
+    if (!shared) return true; // every vertex its own class: nothing to stitch
     for (int c = 0; c < n; ++c) classStart[c + 1] += classStart[c];
     std::vector<int> classMember(n);
     {
