@@ -22,6 +22,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -178,9 +179,20 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
                 if (writer.hasError()) return reportError(writer.getErrorMessage());
             }
         } else {
-            std::vector<const WRL_SFImage*> images;
-            CLN_TextureLoader loader(scene, inDir, &images, &shapes);
+            // One image per textured Shape in walk order, with the texture node it came from.
+            std::vector<const WRL_SFImage*> listed;
+            std::vector<const WRL_Node*> textures;
+            CLN_TextureLoader loader(scene, inDir, &listed, &shapes, &textures);
             if (loader.hasError()) return reportError(loader.getErrorMessage());
+            // Each distinct texture node is packed once; every Shape that uses it takes its matrix.
+            std::vector<const WRL_SFImage*> images;
+            std::vector<size_t> imageOfShape(listed.size());
+            std::map<const WRL_Node*, size_t> imageOfTexture;
+            for (size_t i = 0; i < listed.size(); ++i) {
+                const auto slot = imageOfTexture.emplace(textures[i], images.size());
+                if (slot.second) images.push_back(listed[i]);
+                imageOfShape[i] = slot.first->second;
+            }
             std::vector<KZF_TexCoordMatrix> matrices;
             WRL_SFImage packed;
             if (!KZF_BinPack2D(images, matrices, packed)) return reportError("Bin-packing images failed.");
@@ -201,15 +213,16 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
                 encoded = packed.writeJpegFile(KZF_SystemPath(*s.jpgName).c_str());
             }
             if (!encoded) return reportError("Encoding flat jpeg image file failed.");
-            if (static_cast<int>(matrices.size()) != textureCount)
+            if (matrices.size() != images.size() || static_cast<int>(listed.size()) != textureCount)
                 return reportError("Internal error: wrong number of matrices");
             // A TextureCoordinate shared by several Shapes is remapped once.
             std::set<const WRL_FloatArray*> remapped;
-            for (size_t i = 0; i < matrices.size(); ++i) {
+            for (size_t i = 0; i < listed.size(); ++i) {
                 WRL_FloatArray* points = i < shapes.size() ? KZF_GetTexCoordPoints(shapes[i]) : nullptr;
                 if (points == nullptr) return reportError("Internal error: texCoord==NULL");
                 if (!remapped.insert(points).second) continue;
-                matrices[i].apply(points->_value_VEC.data(), static_cast<int>(points->_value_VEC.size() / 2));
+                matrices[imageOfShape[i]].apply(points->_value_VEC.data(),
+                                                static_cast<int>(points->_value_VEC.size() / 2));
             }
         }
     }

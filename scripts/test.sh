@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs every test, then
-# fuzzes the VRML97 reader for 60 seconds.
+# fuzzes the VRML97 reader and then the whole conversion for 60 seconds each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

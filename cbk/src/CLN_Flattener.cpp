@@ -5,6 +5,7 @@
 #include "WRL_Catalogue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -186,6 +187,7 @@ void CLN_Flattener::flatten(WRL_Graph* pScene)
     WRL_MatrixStack stack;
     stack.push_back(new COM_Matrix4());
     WRL_State2 state;
+    state.setShownOnly(true);
     WRL_traverseGraphWithTransforms(&state, pScene, this, &stack);
     for (COM_Matrix4* pMatrix : stack) delete pMatrix;
     if (state.isLimitExceeded() && _errorMessage.empty()) _errorMessage = state.getLimitMessage();
@@ -277,6 +279,7 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
     // 1. Coordinates, in world space.
     const COM_Matrix4& m = *pStack->back();
     const size_t offV = _coord.size() / 3;
+    const size_t colorStart = _color.size(), normalStart = _normal.size(), texCoordStart = _texCoord.size();
     appendSeparator(_coordIndex, offV);
     for (int32_t e : ci) _coordIndex.push_back(e < 0 ? -1 : e + static_cast<int>(offV));
     _coord.resize(3 * (offV + nV));
@@ -335,6 +338,26 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
         if (perVertex.merged != 3) perVertex.merged = 1;
         const Appended r = appendAttribute(_texCoordIndex, _texCoord, ci, perVertex, nV, nF, false);
         _texCoord.resize(_texCoord.size() + 2 * static_cast<size_t>(r.need - r.taken), 0.0f);
+    }
+
+    // 6. Finite input can leave float range under nested scales; no reader accepts inf or nan.
+    const struct {
+        const std::vector<float>& values;
+        size_t from;
+        size_t size;
+        const char* what;
+        const char* where;
+    } appended[] = {{_coord, 3 * offV, 3, "point", " in world coordinates"},
+                    {_normal, normalStart, 3, "normal", " in world coordinates"},
+                    {_color, colorStart, 3, "color", ""},
+                    {_texCoord, texCoordStart, 2, "texture coordinate", ""}};
+    for (const auto& a : appended) {
+        for (size_t i = a.from; i < a.values.size(); ++i) {
+            if (std::isfinite(a.values[i])) continue;
+            _errorMessage = "Bad " + describe(pFaceSet) + ": " + a.what + " " + std::to_string((i - a.from) / a.size) +
+                            " is not finite" + a.where + ".";
+            return false;
+        }
     }
     return true;
 }

@@ -5,8 +5,10 @@
 // coordinates, with one binding per attribute. Index lists are shifted by the values already
 // merged; each face set contributes exactly the values its part of the merged binding needs
 // (extra ones dropped, missing ones padded with the default colour, computed normals or (0, 0));
-// normals a face set lacks are computed. Face sets are checked before they are appended: an
-// index outside its value list stops the run with a message (getErrorMessage).
+// normals a face set lacks are computed. Only what is shown is merged: the chosen child of a
+// Switch and the first level of an LOD. Face sets are checked before they are appended: an
+// index outside its value list, or a world value that is not finite, stops the run with a
+// message (getErrorMessage).
 
 #include "WRL_State2.h"
 

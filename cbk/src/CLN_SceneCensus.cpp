@@ -9,7 +9,7 @@ CLN_SceneCensus::CLN_SceneCensus(WRL_Graph* pScene, std::vector<WRL_Node*>* pSha
       _imageTextureCount(0), _pixelTextureCount(0), _movieTextureCount(0), _coordBinding(0), _normalBinding(0),
       _colorBinding(0), _texCoordBinding(0)
 {
-    WRL_runTraversal(pScene, this, &_errorMessage);
+    WRL_runTraversal(pScene, this, &_errorMessage, e_walkShown);
 }
 
 int CLN_SceneCensus::callback(int phase, WRL_State2*, WRL_Node* pNode)

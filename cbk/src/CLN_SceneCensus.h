@@ -3,7 +3,8 @@
 
 // The third scene pass: counts the geometry and texture kinds that Shapes carry, lists the
 // Shapes whose IndexedFaceSet can be flattened (in walk order, once per use) and merges the
-// attribute bindings of those face sets. The walk runs inside the constructor.
+// attribute bindings of those face sets. The walk runs inside the constructor and sees what is
+// shown: the chosen child of a Switch and the first level of an LOD.
 
 #include "WRL_State2.h"
 

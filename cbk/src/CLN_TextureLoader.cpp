@@ -12,19 +12,23 @@
 #include <string>
 
 CLN_TextureLoader::CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages,
-                                     const std::vector<WRL_Node*>* pOnlyShapes)
-    : _errorMessage(nullptr), _inDir(inDir), _pImage_VOP(pImages), _limited(pOnlyShapes != nullptr)
+                                     const std::vector<WRL_Node*>* pOnlyShapes,
+                                     std::vector<const WRL_Node*>* pTextures)
+    : _errorMessage(nullptr), _inDir(inDir), _pImage_VOP(pImages), _pTexture_VOP(pTextures),
+      _limited(pOnlyShapes != nullptr)
 {
     if (pOnlyShapes != nullptr) _onlyShapes.insert(pOnlyShapes->begin(), pOnlyShapes->end());
-    if (pScene != nullptr && !WRL_runTraversal(pScene, this, &_limitMessage) && _errorMessage == nullptr)
+    if (pScene != nullptr && !WRL_runTraversal(pScene, this, &_limitMessage, e_walkShown) && _errorMessage == nullptr)
         _errorMessage = _limitMessage.c_str();
 }
 
 CLN_TextureLoader::~CLN_TextureLoader() {}
 
-void CLN_TextureLoader::listImage(const WRL_SFImage* pImage, const WRL_Node* pGeometry)
+void CLN_TextureLoader::listImage(const WRL_SFImage* pImage, const WRL_Node* pGeometry, const WRL_Node* pTexture)
 {
-    if (_pImage_VOP != nullptr && pGeometry != nullptr) _pImage_VOP->push_back(pImage);
+    if (_pImage_VOP == nullptr || pGeometry == nullptr) return;
+    _pImage_VOP->push_back(pImage);
+    if (_pTexture_VOP != nullptr) _pTexture_VOP->push_back(pTexture);
 }
 
 bool CLN_TextureLoader::decode(WRL_SFImage* pImage, const char* url) const
@@ -48,7 +52,7 @@ int CLN_TextureLoader::callback(int phase, WRL_State2* /*pState*/, WRL_Node* pNo
     const char* type = texture->getNodeDefinitionName();
 
     if (std::strcmp(type, "PixelTexture") == 0) {
-        listImage(texture->getFieldDataValue(WRL_fieldPosition_PixelTexture_image)->getSFImage(), geometry);
+        listImage(texture->getFieldDataValue(WRL_fieldPosition_PixelTexture_image)->getSFImage(), geometry, texture);
         return e_continueTraversal;
     }
     if (std::strcmp(type, "ImageTexture") != 0) return e_continueTraversal;
@@ -56,7 +60,8 @@ int CLN_TextureLoader::callback(int phase, WRL_State2* /*pState*/, WRL_Node* pNo
     auto it = _converted.find(texture);
     if (it != _converted.end()) {
         appearance->getFieldDataValueForWrite(WRL_fieldPosition_Appearance_texture)->setSFNode(it->second);
-        listImage(it->second->getFieldDataValue(WRL_fieldPosition_PixelTexture_image)->getSFImage(), geometry);
+        listImage(it->second->getFieldDataValue(WRL_fieldPosition_PixelTexture_image)->getSFImage(), geometry,
+                  it->second);
         return e_continueTraversal;
     }
 
@@ -69,7 +74,7 @@ int CLN_TextureLoader::callback(int phase, WRL_State2* /*pState*/, WRL_Node* pNo
     _converted[texture] = pixelTexture;
     WRL_adoptNode(pixelTexture);
     WRL_SFImage* image = pixelTexture->getFieldDataValueForWrite(WRL_fieldPosition_PixelTexture_image)->getSFImageForWrite();
-    listImage(image, geometry);
+    listImage(image, geometry, pixelTexture);
     if (image == nullptr) {
         _errorMessage = "img==NULL";
         return e_abortTraversal;

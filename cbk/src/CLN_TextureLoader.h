@@ -16,13 +16,17 @@ class WRL_State2;
 // is never fetched). With an image list it also lists, in walk order, the image of every textured
 // Shape that has a geometry (a PixelTexture given in the file as it is; a Shape reached twice is
 // listed twice). The images belong to the scene and are only to be read. The walk runs in the
-// constructor. With a Shape list (the census Shapes) only the Shapes in it are handled, so a
-// texture on a Shape that is not flattened is neither read nor listed. A failure stops the walk with the text of getErrorMessage():
+// constructor, over what is shown (the chosen child of a Switch, the first level of an LOD).
+// With a Shape list (the census Shapes) only the Shapes in it are handled, so a texture on a
+// Shape that is not flattened is neither read nor listed. With a texture list, each listed image
+// is matched by the PixelTexture node that holds it, so a texture used several times can be told
+// apart from several textures. A failure stops the walk with the text of getErrorMessage():
 // "img==NULL", "decoding jpeg image file" (or the walker's message when a walk limit stops it).
 class CLN_TextureLoader {
 public:
     CLN_TextureLoader(WRL_Graph* pScene, const char* inDir, std::vector<const WRL_SFImage*>* pImages,
-                      const std::vector<WRL_Node*>* pOnlyShapes = nullptr);
+                      const std::vector<WRL_Node*>* pOnlyShapes = nullptr,
+                      std::vector<const WRL_Node*>* pTextures = nullptr);
     ~CLN_TextureLoader();
     CLN_TextureLoader(const CLN_TextureLoader&) = delete;
     CLN_TextureLoader& operator=(const CLN_TextureLoader&) = delete;
@@ -34,13 +38,14 @@ public:
     int callback(int phase, WRL_State2* pState, WRL_Node* pNode);
 
 private:
-    void listImage(const WRL_SFImage* pImage, const WRL_Node* pGeometry);
+    void listImage(const WRL_SFImage* pImage, const WRL_Node* pGeometry, const WRL_Node* pTexture);
     // Decodes the url, then "<inDir>/<url>", into the image.
     bool decode(WRL_SFImage* pImage, const char* url) const;
 
     const char* _errorMessage;
     const char* _inDir;
     std::vector<const WRL_SFImage*>* _pImage_VOP;
+    std::vector<const WRL_Node*>* _pTexture_VOP;
     std::map<WRL_Node*, WRL_Node*> _converted;
     bool _limited;
     std::set<const WRL_Node*> _onlyShapes;

@@ -27,7 +27,7 @@ CLN_TextureWriter::CLN_TextureWriter(WRL_Graph* pScene, const std::vector<std::s
                                      const WRL_Node* onlyShape)
     : _errorMessage(nullptr), _pFileName_VEC(pFileNames), _next(0), _onlyShape(onlyShape)
 {
-    if (pScene != nullptr && !WRL_runTraversal(pScene, this, &_limitMessage)) _errorMessage = _limitMessage.c_str();
+    if (pScene != nullptr && !WRL_runTraversal(pScene, this, &_limitMessage, e_walkShown)) _errorMessage = _limitMessage.c_str();
 }
 
 CLN_TextureWriter::~CLN_TextureWriter() {}

@@ -13,7 +13,8 @@ class WRL_State2;
 // file and puts an ImageTexture naming that file in its place. The file names are taken from
 // the list in turn ("file.jpg" when the list is empty). With onlyShape set, only the texture of
 // that Shape is written and replaced; every other PixelTexture is left alone. A PixelTexture
-// reached again through USE gets the same ImageTexture. Failures are stored and the walk goes
+// reached again through USE gets the same ImageTexture. The walk sees what is shown (the chosen
+// child of a Switch, the first level of an LOD). Failures are stored and the walk goes
 // on: "img==NULL", "encoding jpeg image file" (also for an empty image, which is never encoded).
 class CLN_TextureWriter {
 public:

@@ -2,6 +2,21 @@
 
 #include "COM_Rotation.h"
 
+#include <cmath>
+
+namespace {
+
+// The rotation of a Transform field. Exporters write "0 0 0 0" for no rotation; a zero axis
+// with any angle is the identity, as browsers read it.
+COM_Rotation transformRotation(const float rotation[4])
+{
+    const float len = std::sqrt(rotation[0] * rotation[0] + rotation[1] * rotation[1] + rotation[2] * rotation[2]);
+    if (len <= 1.0e-10) return COM_Rotation(0, 0, 0, 1);
+    return COM_Rotation(rotation, rotation[3]);
+}
+
+} // namespace
+
 COM_Matrix4::COM_Matrix4()
     : COM_Matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)
 {
@@ -41,8 +56,8 @@ COM_Matrix4& COM_Matrix4::setTranslation(const float t[3])
 COM_Matrix4& COM_Matrix4::setTransform(const float translation[3], const float rotation[4], const float scale[3],
                                        const float scaleOrientation[4], const float center[3])
 {
-    const COM_Rotation r(rotation, rotation[3]);
-    const COM_Rotation so(scaleOrientation, scaleOrientation[3]);
+    const COM_Rotation r = transformRotation(rotation);
+    const COM_Rotation so = transformRotation(scaleOrientation);
     const float negCenter[3] = {-center[0], -center[1], -center[2]};
 
     COM_Matrix4 toCenter, soInverse, scaling, soForward, rotating, fromCenter, translating;

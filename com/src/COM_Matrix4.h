@@ -16,8 +16,8 @@ public:
     COM_Matrix4& setRotation(const COM_Rotation& q);
     COM_Matrix4& setScale(const float s[3]);
     COM_Matrix4& setTranslation(const float t[3]);
-    // The matrix of a VRML97 Transform node. Rotations are axis-angle quadruples; a zero axis
-    // fails the rotation's COM_ASSERT.
+    // The matrix of a VRML97 Transform node. Rotations are axis-angle quadruples; one whose
+    // axis is zero (length 1e-10 or less) turns nothing, whatever its angle.
     COM_Matrix4& setTransform(const float translation[3], const float rotation[4], const float scale[3],
                               const float scaleOrientation[4], const float center[3]);
 

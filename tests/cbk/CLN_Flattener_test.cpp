@@ -57,12 +57,9 @@ TEST(CLN_Flattener, CoordIndexOffsetsAndSeparators)
          "0 1 2 -1 0 2 3 -1 4 5 6 -1", 7},
         {"face sets without points or faces add nothing",
          shape("IndexedFaceSet { coordIndex [0 1 2 -1] }") + shape(faceSet("", "0 1 2 -1")) +
-             shape(faceSet(kTriangle, "")) + shape(faceSet("0 0", "0 0 0 -1")) + shape(faceSet(kTriangle, "0 1 2 -1")),
+             shape(faceSet(kTriangle, "")) + shape(faceSet(kTriangle, "0 1 2 -1")),
          "0 1 2 -1", 3},
         {"face sets outside Shapes count too", faceSet(kTriangle, "0 1 2 -1") + "\n" + faceSet(kTriangle, "0 1 2 -1"),
-         "0 1 2 -1 3 4 5 -1", 6},
-        {"a trailing float that is no whole point is left out", shape(faceSet("0 0 0, 1 0 0, 0 1 0, 9", "0 1 2 -1")) +
-                                                                    shape(faceSet(kTriangle, "0 1 2 -1")),
          "0 1 2 -1 3 4 5 -1", 6},
     };
     for (const auto& c : cases) {
@@ -488,6 +485,85 @@ TEST(CLN_Flattener, RemovedFacesTakeTheirPerFaceValuesAlong)
               "");
     EXPECT_EQ(CLN_listText(merged.getCoordIndex()), "0 1 2 -1 1 2 3 -1 4 5 6 -1");
     EXPECT_EQ(CLN_listText(merged.getColor()), "0 1 0 0 0 1 0 1 1");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CLN_Flattener, MergesWhatIsShown)
+{
+    const std::string a = shape(faceSet("0 0 0, 1 0 0, 0 1 0", "0 1 2 -1"));
+    const std::string b = shape(faceSet("0 0 5, 2 0 5, 0 2 5, 2 2 5", "0 1 3 2 -1"));
+    const std::string c = shape(faceSet("0 0 9, 3 0 9, 0 3 9", "2 1 0 -1"));
+    const char* const kA = "0 0 0 1 0 0 0 1 0";
+    const char* const kB = "0 0 5 2 0 5 0 2 5 2 2 5";
+    const char* const kMoved = "1 2 3 2 2 3 1 3 3";
+    const auto sw = [](const std::string& which, const std::string& choices) {
+        return "Switch { " + which + " choice [ " + choices + " ] }\n";
+    };
+    const struct {
+        const char* what;
+        std::string scene;
+        const char* points;
+        const char* coordIndex;
+    } cases[] = {
+        {"whichChoice 0", sw("whichChoice 0", a + b), kA, "0 1 2 -1"},
+        {"whichChoice 1", sw("whichChoice 1", a + b), kB, "0 1 3 2 -1"},
+        {"whichChoice -1 shows nothing", sw("whichChoice -1", a + b) + c, "0 0 9 3 0 9 0 3 9", "2 1 0 -1"},
+        {"past the end shows nothing", sw("whichChoice 2", a + b) + c, "0 0 9 3 0 9 0 3 9", "2 1 0 -1"},
+        {"unset shows nothing", sw("", a + b) + c, "0 0 9 3 0 9 0 3 9", "2 1 0 -1"},
+        {"shared Switch under two Transforms",
+         "Transform { translation 10 0 0 children [ DEF S " + sw("whichChoice 1", a + b) +
+             " ] } Transform { translation 20 0 0 children [ USE S ] }",
+         "10 0 5 12 0 5 10 2 5 12 2 5 20 0 5 22 0 5 20 2 5 22 2 5", "0 1 3 2 -1 4 5 7 6 -1"},
+        {"LOD takes its first level", "LOD { range [ 10 ] level [ " + a + b + " ] }", kA, "0 1 2 -1"},
+        {"Switch inside an LOD", "LOD { level [ " + sw("whichChoice 1", a + b) + c + " ] }", kB, "0 1 3 2 -1"},
+        {"LOD inside a Switch", sw("whichChoice 1", c + "LOD { level [ " + b + a + " ] }"), kB, "0 1 3 2 -1"},
+        {"no rotation", "Transform { translation 1 2 3 children [ " + a + " ] }", kMoved, "0 1 2 -1"},
+        {"zero axis, angle 0", "Transform { rotation 0 0 0 0 translation 1 2 3 children [ " + a + " ] }", kMoved,
+         "0 1 2 -1"},
+        {"zero axis, angle 1.5", "Transform { rotation 0 0 0 1.5 translation 1 2 3 children [ " + a + " ] }", kMoved,
+         "0 1 2 -1"},
+        {"zero scaleOrientation axis",
+         "Transform { scale 2 2 2 scaleOrientation 0 0 0 1.5 children [ " + a + " ] }", "0 0 0 2 0 0 0 2 0",
+         "0 1 2 -1"},
+    };
+    for (const auto& t : cases) {
+        MPG_IfsQ ifs;
+        EXPECT_EQ(flatten(t.scene, ifs), "") << t.what;
+        EXPECT_EQ(CLN_listText(ifs.getCoord()), t.points) << t.what;
+        EXPECT_EQ(CLN_listText(ifs.getCoordIndex()), t.coordIndex) << t.what;
+    }
+}
+
+TEST(CLN_Flattener, WorldValuesThatAreNotFiniteRefuseTheFaceSet)
+{
+    const std::string triangle = "DEF F " + faceSet(kTriangle, "0 1 2 -1");
+    const std::string huge = "Transform { scale 1e30 1e30 1e30 children [ ";
+    const std::string moved = "Transform { translation 3e38 0 0 children [ ";
+    const struct {
+        const char* what;
+        std::string scene;
+        CLN_FlattenMode mode;
+        const char* message;
+    } cases[] = {
+        {"double 1e30 scale", huge + huge + shape(triangle) + " ] } ] }", e_GeometryOnly,
+         "Bad IndexedFaceSet \"F\": point 0 is not finite in world coordinates."},
+        {"translation past float range", moved + moved + shape(triangle) + " ] } ] }", e_GeometryOnly,
+         "Bad IndexedFaceSet \"F\": point 0 is not finite in world coordinates."},
+        // Finite world points whose computed normals overflow.
+        {"computed normals", shape("DEF F " + faceSet("0 0 0, 3e38 0 0, 0 3e38 0", "0 1 2 -1")), e_ColorsAndNormals,
+         "Bad IndexedFaceSet \"F\": normal 0 is not finite in world coordinates."},
+    };
+    for (const auto& c : cases) {
+        MPG_IfsQ ifs;
+        EXPECT_EQ(flatten(c.scene, ifs, c.mode, 1, 1, 0), c.message) << c.what;
+    }
+    // One scale of 1e30 stays finite and is merged.
+    MPG_IfsQ ifs;
+    EXPECT_EQ(flatten(huge + shape(triangle) + " ] }", ifs), "");
+    EXPECT_EQ(CLN_listText(ifs.getCoord()), "0 0 0 1e+30 0 0 0 1e+30 0");
 }
 
 } // namespace

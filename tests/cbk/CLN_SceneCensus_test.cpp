@@ -48,6 +48,19 @@ TEST(CLN_SceneCensus, CountsGeometryAndTextureKinds)
          "DEF S " + shape(usable, "ImageTexture { }") + "Transform { children [ USE S ] }",
          {2, 2, 0, 0, 0, 2, 0, 0}},
         {"face sets outside Shapes are not counted", usable, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"only the chosen Switch child counts",
+         "Switch { whichChoice 1 choice [ " + shape(usable, "ImageTexture { }") + shape(usable) +
+             shape("IndexedLineSet { }") + " ] }",
+         {1, 1, 0, 0, 0, 0, 0, 0}},
+        {"a hidden Switch counts nothing", "Switch { choice [ " + shape(usable, "ImageTexture { }") + " ] }",
+         {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"only the first LOD level counts",
+         "LOD { level [ " + shape(usable, "PixelTexture { }") + shape("PointSet { }") + shape(usable) + " ] }",
+         {1, 1, 0, 0, 0, 0, 1, 0}},
+        {"a shared Switch counts its choice at every use",
+         "DEF W Switch { whichChoice 0 choice [ " + shape(usable, "MovieTexture { }") + shape("Box { }") +
+             " ] } Transform { children [ USE W ] }",
+         {2, 2, 0, 0, 0, 0, 0, 2}},
     };
     for (const auto& c : cases) {
         WRL_Graph* pScene = WRL_parseTestScene(c.scene);

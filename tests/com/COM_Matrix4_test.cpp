@@ -151,12 +151,23 @@ TEST(COM_Matrix4, TransformNormalStaysPerpendicularToTheSurface)
     }
 }
 
-TEST(COM_Matrix4DeathTest, TransformWithZeroRotationAxisFailsTheCheck)
+TEST(COM_Matrix4, TransformWithZeroRotationAxisTurnsNothing)
 {
-    const float zero[3] = {0, 0, 0}, one[3] = {1, 1, 1}, bad[4] = {0, 0, 0, 1}, good[4] = {0, 0, 1, 0};
-    COM_Matrix4 m;
-    EXPECT_EXIT(m.setTransform(zero, bad, one, good, zero), testing::ExitedWithCode(16), "len>1.0e-10");
-    EXPECT_EXIT(m.setTransform(zero, good, one, bad, zero), testing::ExitedWithCode(16), "len>1.0e-10");
+    // A zero axis, whatever the angle, gives exactly the matrix of the default rotation 0 0 1 0.
+    const float t[3] = {1, 2, 3}, s[3] = {2, 3, 4}, c[3] = {0.5f, -1, 2}, none[4] = {0, 0, 1, 0};
+    COM_Matrix4 expected;
+    expected.setTransform(t, none, s, none, c);
+    const float zeroAxes[][4] = {{0, 0, 0, 0}, {0, 0, 0, 1.5f}, {0, 0, 0, -3}, {0, 1e-11f, 0, 1}};
+    for (const auto& zero : zeroAxes) {
+        for (int which = 0; which < 2; ++which) {
+            COM_Matrix4 m;
+            m.setTransform(t, which == 0 ? zero : none, s, which == 0 ? none : zero, c);
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    EXPECT_EQ(m[i][j], expected[i][j]) << (which == 0 ? "rotation" : "scaleOrientation") << " angle "
+                                                      << zero[3] << " at " << i << "," << j;
+        }
+    }
 }
 
 } // namespace

@@ -327,6 +327,94 @@ TEST(Kzfc, SharedTextureCoordinatesAreRemappedOnce)
         << out;
 }
 
+TEST(Kzfc, TextureUsedByOneShapeSeveralTimesIsPackedOnce)
+{
+    TempDir dir;
+    writeImage(dir, "a.jpg", 64, 32, 40);
+    writeImage(dir, "b.jpg", 32, 64, 200);
+    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    dir.write("m.wrl", kHeader + "DEF T " + texturedShape("a.jpg", 0, texCoord) +
+                           "Transform { translation 0 0 1 children [ USE T ] }\n"
+                           "Transform { translation 0 0 2 children [ USE T ] }\n" +
+                           texturedShape("b.jpg", 5, texCoord));
+    const std::string out = convert(dir, {"m.wrl"});
+    // Two images side by side, not four: every use of T takes the matrix of a.jpg.
+    const std::string a = "  0.0000   0.0000 \n  0.6667   0.0000 \n  0.6667   0.5000 \n";
+    EXPECT_NE(out.find("   point [\n" + a + a + a + "  0.6667   0.0000 \n  1.0000   0.0000 \n  1.0000   1.0000 \n    ]\n"),
+              std::string::npos)
+        << out;
+    WRL_SFImage packed;
+    ASSERT_TRUE(packed.readJpegFile(dir.file("m-F.jpg").c_str(), 24, 0));
+    EXPECT_EQ(packed.getWidth(), 96);
+    EXPECT_EQ(packed.getHeight(), 64);
+}
+
+TEST(Kzfc, TexturesThatAreNotShownAreNotLoaded)
+{
+    TempDir dir;
+    writeImage(dir, "a.jpg", 64, 32, 40);
+    writeImage(dir, "b.jpg", 32, 64, 200);
+    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    // missing.jpg does not exist: loading it would end the run.
+    dir.write("m.wrl", kHeader + "Switch { whichChoice 0 choice [\n" + texturedShape("a.jpg", 0, texCoord) +
+                           texturedShape("missing.jpg", 1, texCoord) + "] }\nLOD { level [\n" +
+                           texturedShape("b.jpg", 2, texCoord) + texturedShape("missing.jpg", 3, texCoord) +
+                           "] }\nSwitch { choice [ " + texturedShape("missing.jpg", 4, texCoord) + " ] }\n");
+    const std::string out = convert(dir, {"m.wrl"});
+    EXPECT_NE(out.find("   point [\n  0.0000   0.0000   0.0000 \n  1.0000   0.0000   0.0000 \n"
+                       "  1.0000   1.0000   0.0000 \n  0.0000   0.0000   2.0000 \n"
+                       "  1.0000   0.0000   2.0000 \n  1.0000   1.0000   2.0000 \n    ]\n"),
+              std::string::npos)
+        << out;
+    WRL_SFImage packed;
+    ASSERT_TRUE(packed.readJpegFile(dir.file("m-F.jpg").c_str(), 24, 0));
+    EXPECT_EQ(packed.getWidth(), 96);
+}
+
+TEST(Kzfc, ZeroRotationAxisIsNoRotation)
+{
+    const std::string triangle = "Shape { geometry IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] }"
+                                 " coordIndex [0 1 2 -1] } }";
+    TempDir dir;
+    dir.write("m.wrl", kHeader + "Transform { translation 1 2 3 scale 2 1 1 children [ " + triangle + " ] }\n");
+    const std::string expected = convert(dir, {"m.wrl"});
+    for (const char* rotation : {"rotation 0 0 0 0", "rotation 0 0 0 1.5", "scaleOrientation 0 0 0 1.5"}) {
+        TempDir zero;
+        zero.write("m.wrl", kHeader + "Transform { translation 1 2 3 scale 2 1 1 " + rotation + " children [ " +
+                                triangle + " ] }\n");
+        EXPECT_EQ(convert(zero, {"m.wrl"}), expected) << rotation;
+    }
+}
+
+TEST(Kzfc, ValuesNoReaderCanReadAreRefused)
+{
+    const std::string triangle = "IndexedFaceSet { coord Coordinate { point [0 0 0, 1 0 0, 0 1 0] } coordIndex [0 1 2 -1] ";
+    const std::string huge = "Transform { scale 1e30 1e30 1e30 children [ ";
+    const struct {
+        const char* what;
+        std::string scene;
+        const char* out;
+        const char* message;
+    } cases[] = {
+        {"double 1e30 scale", huge + huge + "Shape { geometry DEF F " + triangle + "} } ] } ] }\n", "",
+         "Bad IndexedFaceSet \"F\": point 0 is not finite in world coordinates."},
+        {"no whole point", "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 1 0 ] } coordIndex [0 0 0 -1] } }\n",
+         "bad value for field point: at line 2\n", "Input file contains unsupported or invalid input."},
+        {"seven colour numbers",
+         "Shape { geometry " + triangle + "color Color { color [ 1 0 0, 0 1 0, 0 ] } } }\n",
+         "bad value for field color: at line 2\n", "Input file contains unsupported or invalid input."},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        dir.write("m.wrl", kHeader + c.scene);
+        RunResult r = runKzfc({"m.wrl"}, dir.path());
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, errorLine(c.message)) << c.what;
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"m.wrl"}) << c.what;
+    }
+}
+
 TEST(Kzfc, SingleTextureIsWrittenUnderTheOutputName)
 {
     TempDir dir;

@@ -511,6 +511,24 @@ TEST(WRL_DataValueFromAst, SFImageWithFewerPixelsIsNotFilled)
                 assertionWithMessage("isFilledFromAst(count)", "fewer SFImage pixels than width x height"));
 }
 
+TEST(WRL_DataValueFromAst, MultipleValuesMustMakeWholeTuples)
+{
+    const struct {
+        WRL_DataValueType type;
+        int count;
+        bool filled;
+    } cases[] = {
+        {e_MFVec3f, 0, true},  {e_MFVec3f, 6, true},    {e_MFVec3f, 2, false},    {e_MFVec3f, 7, false},
+        {e_MFColor, 7, false}, {e_MFColor, 9, true},    {e_MFVec2f, 3, false},    {e_MFVec2f, 4, true},
+        {e_MFRotation, 6, false}, {e_MFRotation, 8, true}, {e_MFFloat, 5, true}, {e_MFInt32, 7, true},
+        {e_MFTime, 3, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WRL_DataValue(c.type).isFilledFromAst(c.count), c.filled) << c.type << " " << c.count;
+    EXPECT_EXIT(WRL_DataValue(e_MFVec3f).finishFromAst(4), ::testing::ExitedWithCode(16),
+                assertionWithMessage("isFilledFromAst(count)", "numbers that make no whole tuple"));
+}
+
 TEST(WRL_DataValueFromAst, NumbersAreConvertedAndClamped)
 {
     WRL_DataValue i(e_SFInt32);

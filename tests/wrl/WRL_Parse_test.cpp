@@ -119,6 +119,12 @@ TEST(WRL_Parse, SmallInputs)
         {"Transform { translation 1 2 3 4 }", "bad value for field translation: at line 2\n", 3, 0},
         {"Shape { geometry \"box\" }", "bad value for field geometry: at line 2\n", 3, 0},
         {"Shape { geometry [ Box { } Sphere { } ] }", "bad value for field geometry: at line 2\n", 3, 0},
+        // Multiple values must make whole tuples; single numbers of any count are whole.
+        {"Coordinate { point [ 1 0 ] }", "bad value for field point: at line 2\n", 3, 0},
+        {"Color { color [ 1 0 0, 0 1 0, 0 ] }", "bad value for field color: at line 2\n", 3, 0},
+        {"TextureCoordinate { point [ 0 0 1 ] }", "bad value for field point: at line 2\n", 3, 0},
+        {"OrientationInterpolator { keyValue [ 0 0 1 0 1 ] }", "bad value for field keyValue: at line 2\n", 3, 0},
+        {"Coordinate { point [ 1 0 0, 0 1 0 ] } Coordinate { point [ ] } LOD { range [ 1 2 3 ] }", "", 0, 3},
         {"DEF " + std::string(129, 'n') + " Transform { }",
          "identifier too long: at line 2\nparse error: at line 2\n", 3, 0},
         {"Transform { translation 1e400 0 0 }", "number out of range: at line 2\nparse error: at line 2\n", 3, 0},

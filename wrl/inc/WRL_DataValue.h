@@ -240,7 +240,8 @@ public:
     // True when setFromAst(pAst, count) would store the value instead of failing its check.
     bool acceptsAst(const WRL_AstValue* pAst, int count) const;
     // Call after the last value of a field (count values stored): true unless an SFImage has
-    // fewer pixels than width x height. isFilledFromAst asks; finishFromAst fails COM_ASSERT.
+    // fewer pixels than width x height or the numbers of an MFColor, MFRotation, MFVec2f or
+    // MFVec3f make no whole number of tuples. isFilledFromAst asks; finishFromAst fails COM_ASSERT.
     bool isFilledFromAst(int count) const;
     void finishFromAst(int count) const;
 

@@ -11,6 +11,10 @@
 //
 // A walk stops with a message when nodes nest more than getMaxDepth() deep or when it has made
 // more than getMaxVisits() visits (shared nodes can make a tiny file expand without bound).
+//
+// A walk of what is shown (WRL_State2::setShownOnly) enters only the chosen child of a Switch
+// (none when whichChoice is negative or past the end of choice) and only the first level of an
+// LOD, as a browser shows them; a walk of everything enters every choice and every level.
 
 #include "COM_Matrix4.h"
 #include "WRL_DataValue.h"
@@ -56,6 +60,8 @@ public:
     bool enterNode();
     void leaveNode() { --_depth; }
     bool isLimitExceeded() const { return !_limitMessage.empty(); }
+    void setShownOnly(bool shownOnly) { _shownOnly = shownOnly; }
+    bool isShownOnly() const { return _shownOnly; }
     // The message of the limit that stopped the walk; NULL when none did.
     const char* getLimitMessage() const { return _limitMessage.empty() ? nullptr : _limitMessage.c_str(); }
 
@@ -68,7 +74,15 @@ private:
     long _visitCount;
     long _maxVisits;
     std::string _limitMessage;
+    bool _shownOnly;
 };
+
+// Which part of the walk a pass sees: every node, or only what a browser shows.
+enum WRL_WalkScope { e_walkEverything = 0, e_walkShown = 1 };
+
+// For a Switch or an LOD: the position of its MFNode field of children and the one element of it
+// that is shown (-1 when none is). False for every other node.
+bool WRL_getShownChild(const WRL_Node* pNode, int* pFieldPosition, int* pElement);
 
 // Transform hooks of the walker variant with the matrix stack: for a Transform node, push its
 // local matrix times the current top (the stack must not be empty) / delete and remove the top.
@@ -170,6 +184,8 @@ int traverseChildren(WRL_State2* pState, WRL_Node* pNode, V* pVisitor, WRL_Matri
     // Children are reached through the writing accessors; an empty field (NULL or no element,
     // still its default) is tested through the reading one, so the walk does not make a fresh
     // copy of the default at every visit.
+    int shownField = -1, shownElement = -1;
+    if (pState->isShownOnly() && !WRL_getShownChild(pNode, &shownField, &shownElement)) shownField = -1;
     const int n = pNode->getFieldCount();
     for (int p = 0; p < n; ++p) {
         const WRL_DataValue* pValue = pNode->getFieldDataValue(p);
@@ -180,6 +196,13 @@ int traverseChildren(WRL_State2* pState, WRL_Node* pNode, V* pVisitor, WRL_Matri
             if (traverseChild<kWithTransforms>(pState, pChild, pVisitor, pStack) == 1) return 1;
         } else if (type == e_MFNode) {
             if (pValue->getMFNode()->_value_VOP.empty()) continue;
+            if (p == shownField) {
+                if (shownElement < 0 || static_cast<size_t>(shownElement) >= pValue->getMFNode()->_value_VOP.size())
+                    continue;
+                WRL_Node* pChild = pNode->getFieldDataValueForWrite(p)->getMFNodeForWrite()->_value_VOP[shownElement];
+                if (traverseChild<kWithTransforms>(pState, pChild, pVisitor, pStack) == 1) return 1;
+                continue;
+            }
             pNode->getFieldDataValueForWrite(p)->getMFNodeForWrite();
             // The element count is read again at every step: a callback may change the field.
             for (size_t i = 0;; ++i) {
@@ -267,9 +290,11 @@ int WRL_traverseChildrenWithTransforms(WRL_State2* pState, WRL_Node* pNode, V* p
 // Runs one whole walk of pGraph with a fresh walk state. The walk's result is not reported; the
 // answer is false only when a walk limit stopped it, with its message in *pMessage when given.
 template <class V>
-bool WRL_runTraversal(WRL_Graph* pGraph, V* pVisitor, std::string* pMessage = nullptr)
+bool WRL_runTraversal(WRL_Graph* pGraph, V* pVisitor, std::string* pMessage = nullptr,
+                      WRL_WalkScope scope = e_walkEverything)
 {
     WRL_State2 state;
+    state.setShownOnly(scope == e_walkShown);
     WRL_traverseGraph<V>(&state, pGraph, pVisitor);
     if (!state.isLimitExceeded()) return true;
     if (pMessage != nullptr) *pMessage = state.getLimitMessage();

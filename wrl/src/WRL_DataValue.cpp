@@ -506,6 +506,15 @@ void WRL_DataValue::setFromAst(const WRL_AstValue* pAst, int count)
 
 bool WRL_DataValue::isFilledFromAst(int count) const
 {
+    switch (_type) {
+    case e_MFColor:
+    case e_MFRotation:
+    case e_MFVec2f:
+    case e_MFVec3f:
+        // Numbers that make no whole tuple (point [ 1 0 ]) do not fit the field.
+        return _value._pFloatArray->_tupleSize <= 1 || count % _value._pFloatArray->_tupleSize == 0;
+    default: break;
+    }
     if (_type != e_SFImage || count <= 0) return true;
     const WRL_SFImage* pImage = _value._pImage;
     size_t pixels = 0;
@@ -517,5 +526,6 @@ bool WRL_DataValue::isFilledFromAst(int count) const
 
 void WRL_DataValue::finishFromAst(int count) const
 {
-    COM_ASSERT(isFilledFromAst(count), "fewer SFImage pixels than width x height");
+    COM_ASSERT(isFilledFromAst(count),
+               _type == e_SFImage ? "fewer SFImage pixels than width x height" : "numbers that make no whole tuple");
 }

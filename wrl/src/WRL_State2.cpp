@@ -8,7 +8,7 @@
 // ---- WRL_State2 -------------------------------------------------------------------------------
 
 WRL_State2::WRL_State2()
-    : _depth(0), _maxDepth(kDefaultMaxDepth), _visitCount(0), _maxVisits(kDefaultMaxVisits)
+    : _depth(0), _maxDepth(kDefaultMaxDepth), _visitCount(0), _maxVisits(kDefaultMaxVisits), _shownOnly(false)
 {
     _graphRootNodeIndex_VEC.reserve(8);
     _pNode_VOP.reserve(8);
@@ -66,6 +66,25 @@ bool WRL_State2::enterNode()
         return false;
     }
     return true;
+}
+
+bool WRL_getShownChild(const WRL_Node* pNode, int* pFieldPosition, int* pElement)
+{
+    const WRL_NodeDefinition* pType = pNode->getNodeDefinition();
+    if (pType == nullptr) return false;
+    if (pType == WRL_pNodeDefinition_Switch) {
+        *pFieldPosition = WRL_fieldPosition_Switch_choice;
+        const int32_t which = pNode->getFieldDataValue(WRL_fieldPosition_Switch_whichChoice)->getSFInt32();
+        *pElement = which < 0 ? -1 : which;
+        return true;
+    }
+    if (pType == WRL_pNodeDefinition_LOD) {
+        // The first level is the most detailed one, shown close up.
+        *pFieldPosition = WRL_fieldPosition_LOD_level;
+        *pElement = 0;
+        return true;
+    }
+    return false;
 }
 
 // ---- Transform hooks --------------------------------------------------------------------------

@@ -1,0 +1,207 @@
+// Fuzz target for the whole conversion: each input is written as a scene file beside two small
+// JPEG files (a.jpg, b.jpg) and converted through the converter's own entry, KZF_Main, as the
+// command line "kzfc [options] <dir>/m.wrl <dir>/m-F". A line "#options: ..." in the input
+// adds options (from a fixed list; names and directories stay the harness's).
+//
+// The converter ends the process on a reported error (exit -1) and on a failed check (exit 16);
+// both are orderly stops. The target is linked with --wrap=exit, so that while a conversion runs
+// exit() returns to the harness instead of ending the fuzzer. Beyond crashes, leaks and hangs,
+// a run is a failure when
+//   - it succeeded, but wrote neither a flattened nor a compressed file, or a flattened file whose
+//     numbers are not finite, or one that the reader does not accept, or whose coordIndex reaches
+//     past its points;
+//   - it failed, but left a flattened or compressed file behind.
+#include "COM_Exception.h"
+#include "CLN_Flattener.h"
+#include "KZF_CommandLine.h"
+#include "KZF_Settings.h"
+#include "WRL_Catalogue.h"
+#include "WRL_DataValue.h"
+#include "WRL_Graph.h"
+#include "WRL_Node.h"
+#include "WRL_Reader.h"
+#include "WRL_SFImage.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Thrown by the wrapped exit() while a conversion runs.
+struct ConversionExit {
+    int code;
+};
+
+bool gInConversion = false;
+std::string gDir;
+
+bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void fail(const char* why)
+{
+    std::fprintf(stderr, "KZF_fuzz: %s\n", why);
+    std::abort();
+}
+
+void writeImage(const std::string& name, int width, int height, int seed)
+{
+    WRL_SFImage image;
+    if (!image.setSize(width, height, 3)) fail("cannot size the texture image");
+    for (size_t i = 0; i < image._pixel_VEC.size(); ++i)
+        image._pixel_VEC[i] = static_cast<unsigned char>(seed + 37 * i);
+    if (!image.writeJpegFile((gDir + "/" + name).c_str())) fail("cannot write the texture image");
+}
+
+// Options a "#options:" line may add: those that change what the conversion does, none that
+// names files or ends the run before it starts.
+bool isAllowedOption(const std::string& arg)
+{
+    static const char* const kExact[] = {"-c2m", "-nop", "-nof", "-hm", "-hierarchicalMode", "-wrl", "-kzf"};
+    for (const char* e : kExact)
+        if (arg == e) return true;
+    static const char* const kNumbered[] = {"-bpv", "-bpn", "-bpc", "-bpt"};
+    for (const char* p : kNumbered)
+        if (arg.compare(0, std::strlen(p), p) == 0 && arg.size() > std::strlen(p) && arg.size() < 16) return true;
+    return false;
+}
+
+std::vector<std::string> optionsOf(const std::string& input)
+{
+    std::vector<std::string> options;
+    const std::string key = "#options:";
+    const size_t at = input.find(key);
+    if (at == std::string::npos) return options;
+    const size_t end = input.find('\n', at);
+    std::istringstream words(input.substr(at + key.size(), end == std::string::npos ? std::string::npos
+                                                                                     : end - at - key.size()));
+    std::string word;
+    while (words >> word && options.size() < 8)
+        if (isAllowedOption(word)) options.push_back(word);
+    return options;
+}
+
+// Runs KZF_Main; answers its exit code, whether it returned or left through exit().
+int convert(const std::vector<std::string>& options)
+{
+    std::vector<std::string> args{"kzfc"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(gDir + "/m.wrl");
+    args.push_back(gDir + "/m-F");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    int code = 0;
+    gInConversion = true;
+    try {
+        code = KZF_Main(static_cast<int>(args.size()), argv.data());
+    } catch (const ConversionExit& e) {
+        code = e.code;
+    } catch (const COM_Exception&) {
+        code = KZF_ERROR_CODE; // main reports these and ends the run
+    } catch (const std::bad_alloc&) {
+        code = KZF_ERROR_CODE;
+    }
+    gInConversion = false;
+    return code;
+}
+
+// The flattened file as a reader sees it: accepted, finite, indices within the points.
+void checkOutput(const std::string& path)
+{
+    const std::string text = readAll(path);
+    for (const char* bad : {"nan", "NaN", "NAN", "inf", "Inf", "INF"})
+        if (text.find(bad) != std::string::npos) fail("the flattened file holds a number that is not finite");
+    FILE* in = std::fopen(path.c_str(), "r");
+    if (in == nullptr) fail("the flattened file cannot be opened");
+    const int read = WRL_readScene(in);
+    if (yyin == in) yyin = nullptr;
+    std::fclose(in);
+    if (read != e_readAccepted || WRL_getDiagnosticCount() > 0 || yyroot == nullptr ||
+        yyroot->rootNode_VOP.empty())
+        fail("the flattened file is not accepted by the reader");
+    const WRL_Node* shape = yyroot->rootNode_VOP[0];
+    const WRL_Node* faceSet = shape->getFieldDataValue(WRL_fieldPosition_Shape_geometry)->getSFNode();
+    if (faceSet == nullptr) fail("the flattened file has no face set");
+    const WRL_Node* coord = faceSet->getFieldDataValue(WRL_fieldPosition_IndexedFaceSet_coord)->getSFNode();
+    const size_t points =
+        coord == nullptr ? 0 : coord->getFieldDataValue(WRL_fieldPosition_Coordinate_point)->getMFVec3f()->_value_VEC.size() / 3;
+    for (int32_t e : faceSet->getFieldDataValue(WRL_fieldPosition_IndexedFaceSet_coordIndex)->getMFInt32()->_value_VEC)
+        if (e >= static_cast<int64_t>(points) || e < -1) fail("the flattened coordIndex reaches past its points");
+}
+
+} // namespace
+
+// Every exit() of the program comes here (the target is linked with --wrap=exit).
+extern "C" [[noreturn]] void __real_exit(int code);
+extern "C" [[noreturn]] void __wrap_exit(int code)
+{
+    if (gInConversion) throw ConversionExit{code};
+    __real_exit(code);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/kzfc-fuzz-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) fail("cannot make the work directory");
+    gDir = pattern;
+    std::atexit([] {
+        for (const char* name : {"a.jpg", "b.jpg", "m.wrl", "m-F.wrl", "m-F.jpg", "m-F.kzf"})
+            std::remove((gDir + "/" + name).c_str());
+        rmdir(gDir.c_str());
+    });
+    WRL_createBuiltInNodeDefinitions();
+    writeImage("a.jpg", 8, 4, 11);
+    writeImage("b.jpg", 4, 8, 200);
+    // Keeps each run small: sharing (USE) can multiply a tiny file into a huge face set.
+    CLN_Flattener::_maxMergedEntries = 1L << 20;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string scene = gDir + "/m.wrl", wrl = gDir + "/m-F.wrl", jpg = gDir + "/m-F.jpg",
+                      kzf = gDir + "/m-F.kzf";
+    {
+        std::ofstream out(scene, std::ios::binary | std::ios::trunc);
+        out.write(input.data(), static_cast<std::streamsize>(input.size()));
+        if (!out) fail("cannot write the scene file");
+    }
+    const int code = convert(optionsOf(input));
+    // The conversion leaves its input open in the scanner's stream.
+    if (yyin != nullptr) {
+        std::fclose(yyin);
+        yyin = nullptr;
+    }
+    const bool written = fileExists(wrl) || fileExists(kzf);
+    if (code == 0 && !written) fail("the conversion succeeded without an output file");
+    if (code != 0 && written) fail("the conversion failed but left an output file");
+    if (code == 0 && fileExists(wrl)) checkOutput(wrl);
+
+    std::remove(wrl.c_str());
+    std::remove(kzf.c_str());
+    std::remove(jpg.c_str());
+    WRL_resetReader();
+    KZF_ResetSettings();
+    return 0;
+}
