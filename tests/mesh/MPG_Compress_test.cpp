@@ -352,3 +352,17 @@ TEST(MPG_Compress, FacesThatCannotBeCodedFailCleanly) {
         EXPECT_FALSE(ifs.compress(&buf, 10, 9, 6, 10, false, false)) << c.name;
     }
 }
+
+TEST(MPG_Compress, ZeroAndNonFiniteNormalsAreCoded) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    MPG_IfsQ ifs;
+    tetrahedron(ifs);
+    ifs.getNormal() = {0, 0, 0, nan, 0, 1, inf, -inf, 0, 0, 0, -1};
+    MPG_ByteBuffer buf;
+    LogCapture log;
+    for (int bits : {3, 9, 31}) {
+        EXPECT_TRUE(ifs.compress(&buf, 10, bits, 6, 10, false, false)) << bits;
+        EXPECT_EQ(buf.bytes().back(), 0xFF);
+    }
+}
