@@ -566,6 +566,48 @@ TEST(WRL_DataValueFromAst, NumbersAreConvertedAndClamped)
     EXPECT_EQ(std::vector<float>(c.getSFColor(), c.getSFColor() + 3), (std::vector<float>{FLT_MAX, 0, 0.25f}));
 }
 
+TEST(WRL_DataValueFromAst, NumbersAppendedInBulkAreStoredAsOneByOne)
+{
+    const std::vector<Token> tokens = {I("7"),     I("-3"),   D("0.1"),     D("-2.75"), D("1e40"), D("-1e300"),
+                                       D("3e9"),   D("-3e9"), D("-0.0"),    D("1e-50"), I("0x7F"), D("2.9")};
+    std::vector<WRL_PackedNumber> packed;
+    for (const Token& t : tokens) {
+        WRL_AstValue* p = makeAst(t);
+        WRL_PackedNumber n;
+        n._type = p->getType();
+        n._bits = p->_bits;
+        if (n._type == e_int)
+            n._value._int = p->getInt();
+        else
+            n._value._double = p->getDouble();
+        packed.push_back(n);
+        WRL_AstValue::release(p);
+    }
+    const WRL_DataValueType numeric[] = {e_MFColor, e_MFFloat, e_MFRotation, e_MFVec2f, e_MFVec3f, e_MFInt32, e_MFTime};
+    for (WRL_DataValueType type : numeric) {
+        WRL_DataValue oneByOne(type), bulk(type);
+        fill(oneByOne, tokens);
+        bulk.reserveFromAst(packed.size());
+        EXPECT_TRUE(bulk.appendNumbersFromAst(packed.data(), 2));
+        EXPECT_TRUE(bulk.appendNumbersFromAst(packed.data() + 2, packed.size() - 2));
+        EXPECT_TRUE(bulk.equals(oneByOne)) << WRL_DataValueTypeName[type];
+        EXPECT_TRUE(bulk.isFilledFromAst(int(packed.size()))) << WRL_DataValueTypeName[type];
+    }
+    // The other types check every number by its position: no bulk there.
+    const WRL_DataValueType others[] = {e_SFFloat, e_SFInt32, e_SFVec3f, e_SFColor, e_SFImage, e_SFBinary, e_MFString, e_MFNode};
+    for (WRL_DataValueType type : others) {
+        WRL_DataValue value(type);
+        EXPECT_FALSE(value.appendNumbersFromAst(packed.data(), packed.size())) << WRL_DataValueTypeName[type];
+    }
+    const WRL_DataValueType stored[] = {e_SFImage, e_SFBinary, e_MFString, e_MFNode};
+    for (WRL_DataValueType type : stored) {
+        WRL_DataValue value(type), fresh(type);
+        value.appendNumbersFromAst(packed.data(), packed.size());
+        value.reserveFromAst(10);
+        EXPECT_TRUE(value.equals(fresh)) << WRL_DataValueTypeName[type];
+    }
+}
+
 TEST(WRL_DataValueFromAst, EachTypeStoresItsValues)
 {
     WRL_DataValue floats(e_MFVec3f);

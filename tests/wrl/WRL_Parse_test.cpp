@@ -282,6 +282,29 @@ TEST(WRL_Parse, NumberListsKeepFileOrderWhileOthersAreOpen)
     }
 }
 
+TEST(WRL_Parse, NumberListsOfEveryLengthArriveWhole)
+{
+    // Short lists stay linked, longer ones are packed; every length reads the same way, also
+    // across the growth of the packed storage and with a second list of the field appended.
+    for (int n : {1, 2, 3, 4, 5, 6, 15, 16, 17, 20, 47, 48, 49, 1000, 9000}) {
+        std::string list;
+        std::vector<int> expected;
+        for (int i = 0; i < n; ++i) {
+            list += std::to_string(i * 7 - 3) + (i % 5 == 4 ? "\n" : " ");
+            expected.push_back(i * 7 - 3);
+        }
+        expected.push_back(42);
+        Parse p = parse(header + "IndexedFaceSet { coordIndex [ " + list + "] colorIndex " + list +
+                        " coordIndex 42 }\nIndexedFaceSet { coordIndex [ 1 ] }");
+        ASSERT_EQ("", p.output) << n;
+        ASSERT_EQ(2, p.rootCount()) << n;
+        EXPECT_EQ(expected, ints(field(p.root(0), "coordIndex"))) << n;
+        expected.pop_back();
+        EXPECT_EQ(expected, ints(field(p.root(0), "colorIndex"))) << n;
+        EXPECT_EQ(std::vector<int>({1}), ints(field(p.root(1), "coordIndex"))) << n;
+    }
+}
+
 TEST(WRL_Parse, MessagesCarryTheLineOfTheirTokenAfterNumbers)
 {
     struct Case {

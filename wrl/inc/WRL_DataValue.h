@@ -18,6 +18,7 @@
 
 class WRL_Node;
 class WRL_AstValue;
+struct WRL_PackedNumber;
 
 enum WRL_DataValueType {
     e_SFBool = 0,
@@ -247,6 +248,10 @@ public:
     // Room for count more values from setFromAst in the storage of a multiple-valued field
     // (nothing for the other types).
     void reserveFromAst(size_t count);
+    // The multiple-valued numeric types (MFColor, MFFloat, MFRotation, MFVec2f, MFVec3f, MFInt32,
+    // MFTime) take every number: appends n numbers as setFromAst stores them one by one and
+    // returns true. False, storing nothing, for the other types.
+    bool appendNumbersFromAst(const WRL_PackedNumber* pNumbers, size_t n);
 
     union alignas(8) Value {
         bool _bool;

@@ -317,6 +317,17 @@ private:
     friend struct WRL_AstPoolAccess;
 };
 
+// A number as the scanner read it (the type, int, bit pattern or double of a WRL_AstValue of
+// type e_int or e_double), kept without a syntax-tree object in the runs of long number lists.
+struct WRL_PackedNumber {
+    WRL_AstValueType _type; // e_int or e_double
+    uint32_t _bits;         // the integer's bit pattern (WRL_AstValue::getBits)
+    union {
+        int32_t _int;
+        double _double;
+    } _value;
+};
+
 // Stores a value list (newest first) into a writable value and releases every value
 // object of the list. Returns false (after a diagnostic) when a value does not fit.
 bool fillDataValue(WRL_AstValue* pList, WRL_DataValue* pValue);

@@ -14,6 +14,7 @@
 #include "WRL_NodeDefinition.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -109,12 +110,12 @@ void releaseItemsAfter(WRL_AstNodeGut* pHead)
 
 // The runs of the packed number lists still in use, by the first value of their list. The
 // run appended to last is remembered, so that a long list costs no look-up per number; the
-// blocks of dropped runs wait in spareBlocks for the next run.
+// blocks of dropped runs wait in _spareBlocks for the next run.
 struct NumberRuns {
-    std::unordered_map<const WRL_AstValue*, WRL_NumberRun> byHead;
-    const WRL_AstValue* pLastHead = nullptr;
-    WRL_NumberRun* pLastRun = nullptr;
-    std::vector<WRL_PackedNumber*> spareBlocks;
+    std::unordered_map<const WRL_AstValue*, WRL_NumberRun> _byHead;
+    const WRL_AstValue* _pLastHead = nullptr;
+    WRL_NumberRun* _pLastRun = nullptr;
+    WRL_NumberRun::SpareBlocks _spareBlocks;
 };
 
 NumberRuns& numberRuns()
@@ -126,15 +127,15 @@ NumberRuns& numberRuns()
 void dropNumberRun(const WRL_AstValue* pHead)
 {
     NumberRuns& runs = numberRuns();
-    if (runs.byHead.empty()) return;
-    auto it = runs.byHead.find(pHead);
-    if (it == runs.byHead.end()) return;
-    if (runs.pLastHead == pHead) {
-        runs.pLastHead = nullptr;
-        runs.pLastRun = nullptr;
+    if (runs._byHead.empty()) return;
+    auto it = runs._byHead.find(pHead);
+    if (it == runs._byHead.end()) return;
+    if (runs._pLastHead == pHead) {
+        runs._pLastHead = nullptr;
+        runs._pLastRun = nullptr;
     }
-    it->second.clear(runs.spareBlocks);
-    runs.byHead.erase(it);
+    it->second.clear(runs._spareBlocks);
+    runs._byHead.erase(it);
 }
 
 bool isNumber(const WRL_AstValue* p)
@@ -142,29 +143,50 @@ bool isNumber(const WRL_AstValue* p)
     return p->getType() == e_int || p->getType() == e_double;
 }
 
-// Stores a packed list: its first value, then the numbers of its run, through one scratch
-// value; releases the first value and drops the run.
+// The number a value of type e_int or e_double holds.
+WRL_PackedNumber packedNumber(const WRL_AstValue* pNumber)
+{
+    WRL_PackedNumber n;
+    n._type = pNumber->getType();
+    n._bits = pNumber->_bits;
+    if (n._type == e_int)
+        n._value._int = pNumber->_value._int;
+    else
+        n._value._double = pNumber->_value._double;
+    return n;
+}
+
+// Lists up to this length stay linked like every other list.
+const int kLinkedNumbers = 4;
+
+// Stores a packed list: its first value, then the numbers of its run; releases the first value
+// and drops the run. The multiple-valued numeric types take the blocks whole; the other types
+// see one number at a time through a scratch value, with the check of each.
 bool fillFromNumberRun(WRL_AstValue* pHead, const WRL_NumberRun& run, WRL_DataValue* pValue)
 {
+    pValue->reserveFromAst(run.size() + 1);
+    const WRL_PackedNumber first = packedNumber(pHead);
     int count = 0;
-    bool fits = pValue->acceptsAst(pHead, count);
-    if (fits) pValue->setFromAst(pHead, count++);
-    pValue->reserveFromAst(run.size());
-    WRL_AstValue number;
-    for (size_t k = 0; k < run.blockCount() && fits; ++k) {
-        const WRL_PackedNumber* pBlock = run.block(k);
-        const size_t n = std::min(WRL_NumberRun::kBlock, run.size() - k * WRL_NumberRun::kBlock);
-        for (size_t i = 0; i < n; ++i) {
-            number._type = pBlock[i]._type;
-            number._bits = pBlock[i]._bits;
-            if (pBlock[i]._type == e_int)
-                number._value._int = pBlock[i]._value._int;
-            else
-                number._value._double = pBlock[i]._value._double;
-            fits = pValue->acceptsAst(&number, count);
-            if (!fits) break;
-            pValue->setFromAst(&number, count++);
-        }
+    bool fits = true;
+    if (pValue->appendNumbersFromAst(&first, 1)) {
+        run.forEachBlock([pValue](const WRL_PackedNumber* pNumbers, size_t n) { pValue->appendNumbersFromAst(pNumbers, n); });
+        count = run.size() < size_t(INT_MAX) ? int(run.size() + 1) : INT_MAX;
+    } else {
+        WRL_AstValue number;
+        auto store = [&](const WRL_PackedNumber* pNumbers, size_t n) {
+            for (size_t i = 0; i < n && fits; ++i) {
+                number._type = pNumbers[i]._type;
+                number._bits = pNumbers[i]._bits;
+                if (pNumbers[i]._type == e_int)
+                    number._value._int = pNumbers[i]._value._int;
+                else
+                    number._value._double = pNumbers[i]._value._double;
+                fits = pValue->acceptsAst(&number, count);
+                if (fits) pValue->setFromAst(&number, count++);
+            }
+        };
+        store(&first, 1);
+        run.forEachBlock(store);
     }
     WRL_releaseValueList(pHead);
     return fits && pValue->isFilledFromAst(count);
@@ -183,18 +205,35 @@ WRL_AstValue* WRL_startNumbers(WRL_AstValue* pFirst)
 WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber)
 {
     NumberRuns& runs = numberRuns();
-    if (runs.pLastHead != pHead) {
-        runs.pLastHead = pHead;
-        runs.pLastRun = &runs.byHead[pHead];
+    // A packed list is one value; a longer chain is a short list, linked newest first.
+    if (pHead != runs._pLastHead || pHead->getSibling()) {
+        auto it = pHead->getSibling() || runs._byHead.empty() ? runs._byHead.end() : runs._byHead.find(pHead);
+        if (it == runs._byHead.end()) {
+            int length = 1;
+            for (WRL_AstValue* p = pHead->getNextValue(); p; p = p->getNextValue()) ++length;
+            if (length < kLinkedNumbers) {
+                dropNumberRun(pNumber);
+                return WRL_prependItem(pHead, pNumber);
+            }
+            // The list outgrows linking: its oldest value becomes the head of a run that takes
+            // the others in file order.
+            WRL_AstValue* pList = static_cast<WRL_AstValue*>(WRL_AstTree::reverseSiblings(pHead));
+            WRL_AstValue* pRest = pList->getNextValue();
+            pList->setSibling(nullptr);
+            pHead = pList;
+            it = runs._byHead.emplace(pHead, WRL_NumberRun()).first;
+            it->second.clear(runs._spareBlocks);
+            while (pRest) {
+                WRL_AstValue* pNext = pRest->getNextValue();
+                it->second.push_back(packedNumber(pRest), runs._spareBlocks);
+                WRL_AstValue::release(pRest);
+                pRest = pNext;
+            }
+        }
+        runs._pLastHead = pHead;
+        runs._pLastRun = &it->second;
     }
-    WRL_PackedNumber n;
-    n._type = pNumber->getType();
-    n._bits = pNumber->_bits;
-    if (n._type == e_int)
-        n._value._int = pNumber->_value._int;
-    else
-        n._value._double = pNumber->_value._double;
-    runs.pLastRun->push_back(n, runs.spareBlocks);
+    runs._pLastRun->push_back(packedNumber(pNumber), runs._spareBlocks);
     WRL_AstValue::release(pNumber);
     return pHead;
 }
@@ -202,22 +241,23 @@ WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber)
 const WRL_NumberRun* WRL_findNumberRun(const WRL_AstValue* pHead)
 {
     NumberRuns& runs = numberRuns();
-    if (runs.byHead.empty()) return nullptr;
-    if (pHead == runs.pLastHead) return runs.pLastRun;
-    auto it = runs.byHead.find(pHead);
-    return it == runs.byHead.end() ? nullptr : &it->second;
+    if (runs._byHead.empty()) return nullptr;
+    if (pHead == runs._pLastHead) return runs._pLastRun;
+    auto it = runs._byHead.find(pHead);
+    return it == runs._byHead.end() ? nullptr : &it->second;
 }
 
 void WRL_forgetNumberRuns()
 {
     NumberRuns& runs = numberRuns();
-    for (auto& entry : runs.byHead) entry.second.clear(runs.spareBlocks);
-    runs.byHead.clear();
-    runs.pLastHead = nullptr;
-    runs.pLastRun = nullptr;
-    for (WRL_PackedNumber* pBlock : runs.spareBlocks) delete[] pBlock;
-    runs.spareBlocks.clear();
-    runs.spareBlocks.shrink_to_fit();
+    for (auto& entry : runs._byHead) entry.second.clear(runs._spareBlocks);
+    runs._byHead.clear();
+    runs._pLastHead = nullptr;
+    runs._pLastRun = nullptr;
+    for (std::vector<WRL_PackedNumber*>& blocks : runs._spareBlocks) {
+        for (WRL_PackedNumber* pBlock : blocks) delete[] pBlock;
+        std::vector<WRL_PackedNumber*>().swap(blocks);
+    }
 }
 
 // ---------------------------------------------------------------- list release

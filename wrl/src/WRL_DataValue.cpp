@@ -3,6 +3,7 @@
 #include "COM_Assert.h"
 #include "wrl_ast.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -530,7 +531,29 @@ void WRL_DataValue::finishFromAst(int count) const
                _type == e_SFImage ? "fewer SFImage pixels than width x height" : "numbers that make no whole tuple");
 }
 
+// Grows like the appends would: a field written many times in one body stays linear.
+template <class T>
+static void reserveMore(std::vector<T>& values, size_t count)
+{
+    const size_t needed = values.size() + count;
+    if (needed > values.capacity()) values.reserve(std::max(needed, 2 * values.capacity()));
+}
+
 void WRL_DataValue::reserveFromAst(size_t count)
+{
+    switch (_type) {
+    case e_MFColor:
+    case e_MFFloat:
+    case e_MFRotation:
+    case e_MFVec2f:
+    case e_MFVec3f: reserveMore(_value._pFloatArray->_value_VEC, count); break;
+    case e_MFInt32: reserveMore(_value._pInt32Array->_value_VEC, count); break;
+    case e_MFTime: reserveMore(_value._pTimeArray->_value_VEC, count); break;
+    default: break;
+    }
+}
+
+bool WRL_DataValue::appendNumbersFromAst(const WRL_PackedNumber* pNumbers, size_t n)
 {
     switch (_type) {
     case e_MFColor:
@@ -539,19 +562,24 @@ void WRL_DataValue::reserveFromAst(size_t count)
     case e_MFVec2f:
     case e_MFVec3f: {
         std::vector<float>& values = _value._pFloatArray->_value_VEC;
-        values.reserve(values.size() + count);
-        break;
+        for (size_t i = 0; i < n; ++i)
+            values.push_back(clampToFloat(pNumbers[i]._type == e_int ? double(pNumbers[i]._value._int)
+                                                                     : pNumbers[i]._value._double));
+        return true;
     }
     case e_MFInt32: {
         std::vector<int32_t>& values = _value._pInt32Array->_value_VEC;
-        values.reserve(values.size() + count);
-        break;
+        for (size_t i = 0; i < n; ++i)
+            values.push_back(pNumbers[i]._type == e_int ? pNumbers[i]._value._int
+                                                        : clampToInt(pNumbers[i]._value._double));
+        return true;
     }
     case e_MFTime: {
         std::vector<double>& values = _value._pTimeArray->_value_VEC;
-        values.reserve(values.size() + count);
-        break;
+        for (size_t i = 0; i < n; ++i)
+            values.push_back(pNumbers[i]._type == e_int ? double(pNumbers[i]._value._int) : pNumbers[i]._value._double);
+        return true;
     }
-    default: break;
+    default: return false;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "wrl_ast.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -53,58 +54,78 @@ void WRL_releaseScriptGuts(WRL_AstScriptGut* pHead);
 void WRL_releaseInterface(WRL_AstInterfaceDeclaration* pHead);
 void WRL_releaseExternInterface(WRL_AstExternInterfaceDeclaration* pHead);
 
-// Lists of numbers (a bracketed list or a bare run) are kept packed: the list is its first value
-// alone, and every later number is copied into the run recorded for that first value and goes
-// back to its pool at once. A run holds the numbers in file order.
-struct WRL_PackedNumber {
-    WRL_AstValueType _type; // e_int or e_double
-    uint32_t _bits;         // the integer's bit pattern (WRL_AstValue::getBits)
-    union {
-        int32_t _int;
-        double _double;
-    } _value;
-};
-// The numbers of one packed list in file order, in blocks of kBlock numbers: the run grows
-// without copying, and the blocks of a finished run serve the next one.
+// Lists of numbers (a bracketed list or a bare run) longer than four numbers are kept packed:
+// the list is its first value alone, and every later number is copied into the run recorded for
+// that first value and goes back to its pool at once. A run holds the numbers in file order.
+// Shorter lists stay linked, newest first, like every other list.
+
+// The numbers of one packed list in file order, in blocks that double in size from kFirstBlock
+// up to 4096 numbers: the run grows without copying, a short run holds a small block, and the
+// blocks of a finished run serve the next ones.
 class WRL_NumberRun {
 public:
-    static constexpr size_t kBlock = 4096;
+    static constexpr size_t kFirstBlock = 16;
+    static constexpr int kBlockSizes = 9;
+    // Blocks waiting to be used again, by size (kFirstBlock << k numbers in list k).
+    typedef std::vector<WRL_PackedNumber*> SpareBlocks[kBlockSizes];
 
     size_t size() const { return _size; }
-    const WRL_PackedNumber* block(size_t k) const { return _block_VOP[k]; }
-    size_t blockCount() const { return _block_VOP.size(); }
-    // Takes a new block from spareBlocks when there is one.
-    void push_back(const WRL_PackedNumber& number, std::vector<WRL_PackedNumber*>& spareBlocks)
+    // Calls f(numbers, count) for every block in order.
+    template <class F>
+    void forEachBlock(F f) const
     {
-        if (_size % kBlock == 0) {
-            if (spareBlocks.empty()) {
-                _block_VOP.push_back(new WRL_PackedNumber[kBlock]);
-            } else {
-                _block_VOP.push_back(spareBlocks.back());
-                spareBlocks.pop_back();
-            }
+        size_t left = _size;
+        for (size_t k = 0; k < _block_VOP.size() && left > 0; ++k) {
+            const size_t n = std::min(left, kFirstBlock << sizeClass(k));
+            f(static_cast<const WRL_PackedNumber*>(_block_VOP[k]), n);
+            left -= n;
         }
-        _block_VOP.back()[_size % kBlock] = number;
+    }
+    void push_back(const WRL_PackedNumber& number, SpareBlocks& spare)
+    {
+        if (_size == _room) addBlock(spare);
+        *_pNext++ = number;
         ++_size;
     }
-    // Hands every block to spareBlocks; the run is empty afterwards.
-    void clear(std::vector<WRL_PackedNumber*>& spareBlocks)
+    // Hands every block to spare; the run is empty afterwards.
+    void clear(SpareBlocks& spare)
     {
-        spareBlocks.insert(spareBlocks.end(), _block_VOP.begin(), _block_VOP.end());
+        for (size_t k = 0; k < _block_VOP.size(); ++k) spare[sizeClass(k)].push_back(_block_VOP[k]);
         _block_VOP.clear();
         _size = 0;
+        _room = 0;
+        _pNext = nullptr;
     }
 
 private:
+    static int sizeClass(size_t k) { return k < size_t(kBlockSizes) ? int(k) : kBlockSizes - 1; }
+    void addBlock(SpareBlocks& spare)
+    {
+        const int c = sizeClass(_block_VOP.size());
+        WRL_PackedNumber* pBlock;
+        if (spare[c].empty()) {
+            pBlock = new WRL_PackedNumber[kFirstBlock << c];
+        } else {
+            pBlock = spare[c].back();
+            spare[c].pop_back();
+        }
+        _block_VOP.push_back(pBlock);
+        _room += kFirstBlock << c;
+        _pNext = pBlock;
+    }
+
     std::vector<WRL_PackedNumber*> _block_VOP;
     size_t _size = 0;
+    size_t _room = 0;
+    WRL_PackedNumber* _pNext = nullptr;
 };
 
 // The first number of a list: forgets any run an earlier list with the same head left behind.
 WRL_AstValue* WRL_startNumbers(WRL_AstValue* pFirst);
-// Packs pNumber into the run of the list headed by pHead and releases it; returns pHead.
+// Adds pNumber to the list headed by pHead and returns the list's head: a short list links it
+// in front; a longer one packs it into its run and releases it.
 WRL_AstValue* WRL_appendNumber(WRL_AstValue* pHead, WRL_AstValue* pNumber);
-// The run of the list headed by pHead, or null when the list holds one number or none.
+// The run of the list headed by pHead, or null when the list is not packed.
 const WRL_NumberRun* WRL_findNumberRun(const WRL_AstValue* pHead);
 // Forgets every run and frees their storage (after a read and at the reader's reset).
 void WRL_forgetNumberRuns();

@@ -254,20 +254,26 @@ static bool integerFromText(const char* text, int32_t* pValue, uint32_t* pBits)
     // Beyond 0xFFFFFFFF every result saturates, so the magnitude stops growing there.
     const uint64_t kSaturated = uint64_t(1) << 33;
     uint64_t magnitude = 0;
-    for (;; ++p) {
-        unsigned digit;
-        const char c = *p;
-        if (c >= '0' && c <= '9')
-            digit = unsigned(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = unsigned(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = unsigned(c - 'A' + 10);
-        else
-            break;
-        if (digit >= base) break;
-        magnitude = magnitude * base + digit;
-        if (magnitude > kSaturated) magnitude = kSaturated;
+    if (base == 16) {
+        for (;; ++p) {
+            unsigned digit;
+            const char c = *p;
+            if (c >= '0' && c <= '9')
+                digit = unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                digit = unsigned(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                digit = unsigned(c - 'A' + 10);
+            else
+                break;
+            magnitude = magnitude * 16 + digit;
+            if (magnitude > kSaturated) magnitude = kSaturated;
+        }
+    } else {
+        for (unsigned digit; (digit = unsigned(*p) - unsigned('0')) < base; ++p) {
+            magnitude = magnitude * base + digit;
+            if (magnitude > kSaturated) magnitude = kSaturated;
+        }
     }
     if (negative) {
         *pValue = magnitude >= 0x80000000ULL ? INT32_MIN : -static_cast<int32_t>(magnitude);
