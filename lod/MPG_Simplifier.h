@@ -139,6 +139,10 @@ public:
     // Fan transition count around input vertex v in the fan of triangle t, with the triangles
     // r0 and r1 (-1 for none) counted as removed.
     int fanTransitions(int v, int t, int r0, int r1);
+    // The same with the removed triangles' neighbours across their three edges given (-1 where
+    // an edge does not join two triangles of a fan).
+    int fanTransitions(int v, int t, const int* removed, const int (*adjacent)[3]);
+    void fanAdjacency(int t, int* adjacent);
     // The same count by walking the fan (bounded by its size); for checks.
     int fanTransitionsByWalk(int v, int t, int r0, int r1);
 
@@ -232,6 +236,7 @@ public:
     std::vector<int> _pFanTransitions;
     std::vector<unsigned char> _pFanOpen;
     int _fanRemoved[2] = {-1, -1};          // triangles counted as removed during checkFans
+    int _fanAdjacent[2][3] = {};            // and their neighbours (fanAdjacency)
     _smpSegmentFrame _segmentFrame = {};    // frame of _smpSegmentDistance
 
     // The end whose position is tried when both end points are tried (placement mode 0); its

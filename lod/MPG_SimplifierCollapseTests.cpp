@@ -95,7 +95,7 @@ int MPG_Simplifier::checkMixedLink(int s, int b, int* triangles, const int* RT, 
             if (nWalk[0] + nWalk[1] >= b) return 0; // more triangles than the valence: not one open fan
             int t = triangleRoot(current);
             int roots[3], inputs[3];
-            if (!_smpRotateTriangle(s, _pVertexParent, _pFaces + 3 * t, roots, inputs)) return 0;
+            if (!_smpRotateTriangle(s, _pVertexParent, _pFaces + 3 * static_cast<size_t>(t), roots, inputs)) return 0;
             const _smpEdge* record = triangleEdge(t, inputs[0], inputs[position]);
             if (record == nullptr) return 0;
             _smpOrientedEdge oriented;
@@ -131,6 +131,8 @@ int MPG_Simplifier::checkFans(int e) {
     // Removal for the test is a separate mark: the forests stay intact.
     _fanRemoved[0] = r[0];
     _fanRemoved[1] = r[1];
+    for (int i = 0; i < 2; ++i)
+        if (r[i] >= 0) fanAdjacency(r[i], _fanAdjacent[i]);
     int vertex[6], named[6];
     int nVertex = 0;
     int pass = 1;
@@ -155,7 +157,7 @@ int MPG_Simplifier::checkFans(int e) {
 }
 
 int MPG_Simplifier::checkFanAt(int v, int t) {
-    int count = fanTransitions(v, t, _fanRemoved[0], _fanRemoved[1]);
+    int count = _fanRemoved[0] < 0 ? fanTransitions(v, t, -1, -1) : fanTransitions(v, t, _fanRemoved, _fanAdjacent);
     int k = _pFaces[3 * static_cast<size_t>(t)] == v ? 0 : _pFaces[3 * static_cast<size_t>(t) + 1] == v ? 1 : 2;
     bool open = _pFanOpen[_pCornerFan[3 * static_cast<size_t>(t) + k]] != 0;
     return open ? count < 2 : count < 3;

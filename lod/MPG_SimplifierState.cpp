@@ -18,14 +18,14 @@ void identity(std::vector<int>& v, int n) {
 
 // Corner of triangle t (0..2) that names input vertex v, -1 when none.
 inline int cornerOf(const int* faces, int t, int v) {
-    const int* c = faces + 3 * t;
+    const int* c = faces + 3 * static_cast<size_t>(t);
     return c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
 }
 
 // True when triangle t runs from u to w.
 inline bool runs(const int* faces, int t, int u, int w) {
     int k = cornerOf(faces, t, u);
-    return k >= 0 && faces[3 * t + (k + 1) % 3] == w;
+    return k >= 0 && faces[3 * static_cast<size_t>(t) + (k + 1) % 3] == w;
 }
 
 // An edge that joins two triangles of one oriented fan on both of its ends.
@@ -277,7 +277,7 @@ void MPG_Simplifier::pushEdges(const int* list, int n, int* count) {
 }
 
 int MPG_Simplifier::fanNeighbour(int t, int v, int direction) {
-    const int* c = _pFaces + 3 * t;
+    const int* c = _pFaces + 3 * static_cast<size_t>(t);
     int k = cornerOf(_pFaces, t, v);
     if (k < 0) return -1;
     if (!_pFanNeighbour.empty()) return _pFanNeighbour[6 * static_cast<size_t>(t) + 2 * k + direction];
@@ -289,24 +289,42 @@ int MPG_Simplifier::fanNeighbour(int t, int v, int direction) {
     return edge->triangle[from > to ? 0 : 1];
 }
 
+void MPG_Simplifier::fanAdjacency(int t, int* adjacent) {
+    const int* c = _pFaces + 3 * static_cast<size_t>(t);
+    for (int k = 0; k < 3; ++k) {
+        const int u = c[k], w = c[(k + 1) % 3];
+        const _smpEdge* edge = triangleEdge(t, u, w);
+        // t runs u -> w; its neighbour is the triangle that runs w -> u.
+        adjacent[k] = edge != nullptr && isFanEdge(*edge) ? edge->triangle[w > u ? 0 : 1] : -1;
+    }
+}
+
 int MPG_Simplifier::fanTransitions(int v, int t, int r0, int r1) {
+    int adjacent[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
+    if (r0 >= 0) fanAdjacency(r0, adjacent[0]);
+    if (r1 >= 0) fanAdjacency(r1, adjacent[1]);
+    const int removed[2] = {r0, r1};
+    return fanTransitions(v, t, removed, adjacent);
+}
+
+int MPG_Simplifier::fanTransitions(int v, int t, const int* removed, const int (*adjacent)[3]) {
     int k = cornerOf(_pFaces, t, v);
     if (k < 0) return 0;
     const int fan = _pCornerFan[3 * static_cast<size_t>(t) + k];
     int count = _pFanTransitions[fan];
-    int removed[2] = {-1, -1};
-    int nRemoved = 0;
-    for (int r : {r0, r1}) {
-        if (r < 0 || r == removed[0] || _pTriangleParent[r] != r) continue;
-        int kr = cornerOf(_pFaces, r, v);
+    int first = -1; // the removal already counted
+    for (int i = 0; i < 2; ++i) {
+        const int r = removed[i];
+        if (r < 0 || r == first || _pTriangleParent[r] != r) continue;
+        const int kr = cornerOf(_pFaces, r, v);
         if (kr < 0 || _pCornerFan[3 * static_cast<size_t>(r) + kr] != fan) continue;
-        for (int direction = 0; direction < 2; ++direction) {
-            int n = fanNeighbour(r, v, direction);
+        // Around v: across the edge to r's next corner, and across the edge from its previous one.
+        for (int n : {adjacent[i][kr], adjacent[i][(kr + 2) % 3]}) {
             if (n < 0) continue;
-            bool live = _pTriangleParent[n] == n && n != removed[0];
+            bool live = _pTriangleParent[n] == n && n != first;
             count += live ? 1 : -1;
         }
-        removed[nRemoved++] = r;
+        first = r;
     }
     return count;
 }
@@ -352,13 +370,14 @@ void MPG_Simplifier::releaseCorners(int e) {
     }
     // The transition counts take the removals one after the other.
     for (int i = 0; i < n; ++i) {
-        int t = r[i];
+        const int t = r[i];
+        int adjacent[3];
+        fanAdjacency(t, adjacent);
         for (int k = 0; k < 3; ++k) {
-            int v = _pFaces[3 * static_cast<size_t>(t) + k];
+            const int v = _pFaces[3 * static_cast<size_t>(t) + k];
             --_pCornerCount[v];
-            int fan = _pCornerFan[3 * static_cast<size_t>(t) + k];
-            for (int direction = 0; direction < 2; ++direction) {
-                int nb = fanNeighbour(t, v, direction);
+            const int fan = _pCornerFan[3 * static_cast<size_t>(t) + k];
+            for (int nb : {adjacent[k], adjacent[(k + 2) % 3]}) {
                 if (nb < 0) continue;
                 bool live = _pTriangleParent[nb] == nb && !(i == 1 && nb == r[0]);
                 _pFanTransitions[fan] += live ? 1 : -1;

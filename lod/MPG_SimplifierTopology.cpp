@@ -20,7 +20,7 @@ int _smpFindRoot(int x, int* parents) {
 }
 
 int _smpNextTriangle(int t, const int* faces, _smpHashTable* table, int v, int direction) {
-    const int* c = faces + 3 * t;
+    const int* c = faces + 3 * static_cast<size_t>(t);
     int k = 0;
     while (k < 3 && c[k] != v) ++k;
     if (k == 3) {
@@ -80,7 +80,7 @@ int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
     if (current < 0) return -2;
     int t = triangleRoot(current);
     ring.T[k] = t;
-    const int* c = _pFaces + 3 * t;
+    const int* c = _pFaces + 3 * static_cast<size_t>(t);
     // v is a root: a corner naming v itself needs no root lookup.
     int j = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : 3;
     if (j == 3) {
@@ -142,7 +142,7 @@ int MPG_Simplifier::boundaryRing(int v, int start, int n, _smpRing& ring, int di
         int t = triangleRoot(current);
         ring.T[k] = t;
         int roots[3], inputs[3];
-        if (!_smpRotateTriangle(v, _pVertexParent, _pFaces + 3 * t, roots, inputs)) return 0;
+        if (!_smpRotateTriangle(v, _pVertexParent, _pFaces + 3 * static_cast<size_t>(t), roots, inputs)) return 0;
         const _smpEdge* record = triangleEdge(t, inputs[0], inputs[position]);
         if (record == nullptr) return 0;
         int ek = edgeRoot(static_cast<int>(record - _pEdges));

@@ -9,45 +9,12 @@
 #include "MPG_SimplifierEntry.h"
 #include "MPG_SmpEdgeTable.h"
 #include "SimplifierMeshes.h"
+#include "SimplifierState.h"
 
 using namespace smp;
 using namespace smptest;
 
 namespace {
-
-// A simplifier state set up as the entry sets it up, for driving single collapse attempts.
-struct State {
-    Mesh mesh;
-    _smpHashTable table{};
-    std::vector<_smpEdge> edges;
-    std::vector<int> map;
-    std::vector<float> error;
-    MPG_Simplifier s;
-
-    State(const Mesh& m, float tolerance, int mode, int boundaryCollapses) : mesh(m) {
-        map.assign(m.nV(), 0);
-        error.assign(m.nV(), 0.0f);
-        int nE = 0;
-        EXPECT_EQ(_smpCheckInput(m.nV(), m.nT(), mesh.faces.data(), nE, &table, edges), 1);
-        s._nV = m.nV();
-        s._nT = m.nT();
-        s._nE = nE;
-        s._pEdges = edges.data();
-        s._pEdgeTable = &table;
-        s._pCoord = mesh.coord.data();
-        s._pFaces = mesh.faces.data();
-        s._pVertexParent = map.data();
-        s._pVertexError = error.data();
-        s._tolerance = tolerance;
-        s._placementMode = mode;
-        s._boundaryCollapses = boundaryCollapses;
-        EXPECT_EQ(s.init(), 1);
-    }
-    ~State() { _smpHashRelease(&table); }
-
-    int edge(int u, int w) { return static_cast<int>(_smpFindEdge(&table, u, w) - edges.data()); }
-    int queued() const { return s._pHeap->getNumberOfQueued(); }
-};
 
 // Two triangles over the unit square; vertices 0 and 3 are corners of one triangle each.
 Mesh square() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "MPG_SimplifierEntry.h"
@@ -281,6 +282,72 @@ TEST(MPG_SimplifierState, BadTopologySimplifiesAroundFrozenVertices) {
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Meshes damaged at random (flipped triangles, vertices welded into bow-ties, holes): every
+// simplification either refuses the input or returns a valid mesh, in every placement mode.
+TEST(MPG_SimplifierState, RandomlyDamagedMeshesGiveValidResults) {
+    std::mt19937 random(1);
+    int simplified = 0;
+    for (int round = 0; round < 150; ++round) {
+        smptest::Mesh m;
+        if (round % 3 == 0) {
+            m = smptest::grid(3 + random() % 8, [](float x, float y) { return 0.2f * std::sin(1.3f * x + y); });
+        } else if (round % 3 == 1) {
+            m = smptest::icosphere(1);
+        } else {
+            m = smptest::torus(6 + random() % 5, 5 + random() % 4, 3, 1);
+        }
+        const int nT0 = m.nT();
+        for (int k = random() % 4; k > 0; --k) {
+            const int t = random() % nT0;
+            std::swap(m.faces[3 * t + 1], m.faces[3 * t + 2]);
+        }
+        for (int k = random() % 3; k > 0; --k) {
+            const int a = random() % m.nV(), b = random() % m.nV();
+            for (int& c : m.faces) c = c == b ? a : c;
+        }
+        std::vector<int> faces;
+        for (int t = 0; t < nT0; ++t) {
+            const int a = m.faces[3 * t], b = m.faces[3 * t + 1], c = m.faces[3 * t + 2];
+            if (a != b && b != c && a != c) faces.insert(faces.end(), {a, b, c});
+        }
+        for (int k = random() % 4; k > 0 && faces.size() > 3; --k) {
+            const int t = random() % (faces.size() / 3);
+            faces.erase(faces.begin() + 3 * t, faces.begin() + 3 * t + 3);
+        }
+        // Renumber the vertices still in use.
+        std::vector<int> renumber(m.nV(), -1);
+        std::vector<float> coord;
+        for (int& c : faces) {
+            if (renumber[c] < 0) {
+                renumber[c] = static_cast<int>(coord.size() / 3);
+                coord.insert(coord.end(), &m.coord[3 * c], &m.coord[3 * c] + 3);
+            }
+            c = renumber[c];
+        }
+        const int nV = static_cast<int>(coord.size() / 3), nT = static_cast<int>(faces.size() / 3);
+        for (int mode = 0; mode < 3; ++mode) {
+            std::vector<float> c = coord, error(nV, 0.0f);
+            std::vector<int> f = faces, map(nV, -1);
+            int newNV = 0, newNT = 0;
+            const float tol = smp::_smpBoundingBoxDiagonal(c.data(), nV, 3) / (mode == 1 ? 5 : 20);
+            if (!smp::_smpSimplify(nV, c.data(), newNV, nT, f.data(), newNT, nullptr, nullptr, nullptr, e_BindingNone,
+                                   e_BindingNone, e_BindingNone, tol, map.data(), error.data(), mode, round % 2))
+                continue;
+            ++simplified;
+            for (int k = 0; k < 3 * newNT; ++k) ASSERT_TRUE(f[k] >= 0 && f[k] < newNV) << round;
+            for (int t = 0; t < newNT; ++t)
+                ASSERT_TRUE(f[3 * t] != f[3 * t + 1] && f[3 * t + 1] != f[3 * t + 2] && f[3 * t] != f[3 * t + 2]);
+            for (int v = 0; v < nV; ++v) ASSERT_TRUE(map[v] >= 0 && map[v] < newNV) << round;
+            for (int k = 0; k < 3 * newNV; ++k) ASSERT_TRUE(std::isfinite(c[k])) << round;
+        }
+    }
+    EXPECT_GT(simplified, 300);
 }
 
 } // namespace
