@@ -143,7 +143,7 @@ public:
     // an edge does not join two triangles of a fan).
     int fanTransitions(int v, int t, const int* removed, const int (*adjacent)[3]);
     void fanAdjacency(int t, int* adjacent);
-    // The same count by walking the fan (bounded by its size); for checks.
+    // The same count by walking the fan (at most one step per triangle); for checks.
     int fanTransitionsByWalk(int v, int t, int r0, int r1);
 
     // ---- Error bounds (MPG_SimplifierBounds.cpp) ----
@@ -233,6 +233,9 @@ public:
     // Fans of input triangles around each input vertex: the fan of every corner, and per fan its
     // number of live/removed neighbour pairs and whether it is open.
     std::vector<int> _pCornerFan;           // 3 per triangle
+    // Per corner k of a triangle, the triangle across its edge from corner k to corner k + 1 when
+    // that edge joins two triangles of a fan, else -1.
+    std::vector<int> _pCornerAdjacent;
     std::vector<int> _pFanTransitions;
     std::vector<unsigned char> _pFanOpen;
     int _fanRemoved[2] = {-1, -1};          // triangles counted as removed during checkFans

@@ -154,6 +154,7 @@ void MPG_Simplifier::releaseInit() {
     std::vector<float>().swap(_pTexCoordError);
     std::vector<unsigned char>().swap(_pFrozenVertex);
     std::vector<int>().swap(_pCornerFan);
+    std::vector<int>().swap(_pCornerAdjacent);
     std::vector<int>().swap(_pFanTransitions);
     std::vector<unsigned char>().swap(_pFanOpen);
     std::vector<int>().swap(_pCornerEdge);
@@ -169,6 +170,7 @@ void MPG_Simplifier::auditFans() {
     const size_t nC = 3 * static_cast<size_t>(nT);
     _pFrozenVertex.assign(nV, 0);
     identity(_pCornerFan, static_cast<int>(nC));
+    _pCornerAdjacent.assign(nC, -1);
     std::vector<int> links(nC, 0); // fan edges per corner
 
     for (int e = 0; e < nE; ++e) {
@@ -179,6 +181,9 @@ void MPG_Simplifier::auditFans() {
         if (edge.triangle[1] >= 0 && !runs(_pFaces, edge.triangle[1], l, h)) consistent = false;
         if (consistent && isFanEdge(edge)) {
             const int t0 = edge.triangle[0], t1 = edge.triangle[1];
+            // t0 runs h -> l from its corner h, t1 runs l -> h from its corner l.
+            _pCornerAdjacent[3 * static_cast<size_t>(t0) + cornerOf(_pFaces, t0, h)] = t1;
+            _pCornerAdjacent[3 * static_cast<size_t>(t1) + cornerOf(_pFaces, t1, l)] = t0;
             for (int v : {h, l}) {
                 int c0 = 3 * t0 + cornerOf(_pFaces, t0, v);
                 int c1 = 3 * t1 + cornerOf(_pFaces, t1, v);
@@ -277,26 +282,16 @@ void MPG_Simplifier::pushEdges(const int* list, int n, int* count) {
 }
 
 int MPG_Simplifier::fanNeighbour(int t, int v, int direction) {
-    const int* c = _pFaces + 3 * static_cast<size_t>(t);
     int k = cornerOf(_pFaces, t, v);
     if (k < 0) return -1;
-    if (!_pFanNeighbour.empty()) return _pFanNeighbour[6 * static_cast<size_t>(t) + 2 * k + direction];
-    int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
-    const _smpEdge* edge = triangleEdge(t, v, d);
-    if (edge == nullptr || !isFanEdge(*edge)) return -1;
-    int from = direction == 0 ? d : v;
-    int to = direction == 0 ? v : d;
-    return edge->triangle[from > to ? 0 : 1];
+    return _pCornerAdjacent[3 * static_cast<size_t>(t) + (direction == 0 ? k : (k + 2) % 3)];
 }
 
 void MPG_Simplifier::fanAdjacency(int t, int* adjacent) {
-    const int* c = _pFaces + 3 * static_cast<size_t>(t);
-    for (int k = 0; k < 3; ++k) {
-        const int u = c[k], w = c[(k + 1) % 3];
-        const _smpEdge* edge = triangleEdge(t, u, w);
-        // t runs u -> w; its neighbour is the triangle that runs w -> u.
-        adjacent[k] = edge != nullptr && isFanEdge(*edge) ? edge->triangle[w > u ? 0 : 1] : -1;
-    }
+    const int* n = _pCornerAdjacent.data() + 3 * static_cast<size_t>(t);
+    adjacent[0] = n[0];
+    adjacent[1] = n[1];
+    adjacent[2] = n[2];
 }
 
 int MPG_Simplifier::fanTransitions(int v, int t, int r0, int r1) {

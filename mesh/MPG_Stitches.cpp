@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <set>
+#include <unordered_set>
 
 #include "KZF_Settings.h"
-#include "MPG_EdgeGraph.h"
 #include "MPG_MqCoder.h"
 #include "MPG_UnionFind.h"
 
@@ -186,6 +187,18 @@ bool isForest(const std::vector<int>& father, int n) {
     return true;
 }
 
+// The directed pairs (vertex, partner) already proposed; hashed, so that a class of many
+// copies costs no walks along sorted arc lists.
+class ArcSet {
+public:
+    bool has(int a, int b) const { return _arcs.count(key(a, b)) != 0; }
+    void add(int a, int b) { _arcs.insert(key(a, b)); }
+
+private:
+    static uint64_t key(int a, int b) { return static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32 | static_cast<uint32_t>(b); }
+    std::unordered_set<uint64_t> _arcs;
+};
+
 } // namespace
 
 void collectStitchCandidates(int i, const std::vector<int>& seen, const std::vector<int>& classMember,
@@ -210,6 +223,7 @@ void collectStitchCandidates(int i, const std::vector<int>& seen, const std::vec
     members(i, begin, end);
     for (const int* m = begin; m != end; ++m)
         if (*m != i) P.emplace_back(*m, *m);
+    if (P.empty()) return; // no other copy seen yet
     std::vector<int> path;
     std::vector<std::pair<int, int>> kept;
     while (!P.empty()) {
@@ -323,7 +337,10 @@ bool MPG_StitchBuilder::build(const std::vector<int>& ends, const std::vector<in
 
     // Class member lists: counting sort by representative, members ascending.
     std::vector<int> classStart(n + 1, 0);
-    for (int v = 0; v < n; ++v) ++classStart[rep[v] + 1];
+    bool shared = false;
+    for (int v = 0; v < n; ++v)
+        if (++classStart[rep[v] + 1] > 1) shared = true;
+    if (!shared) return true; // every vertex its own class: nothing to stitch
     for (int c = 0; c < n; ++c) classStart[c + 1] += classStart[c];
     std::vector<int> classMember(n);
     {
@@ -335,7 +352,7 @@ bool MPG_StitchBuilder::build(const std::vector<int>& ends, const std::vector<in
     std::vector<unsigned char> reverse(n, 0);
     std::vector<int> seen(n, 0);
     MPG_UnionFind sets(n);
-    MPG_EdgeGraph made(n, true); // candidate pairs already proposed, as arcs vertex -> partner
+    ArcSet made; // candidate pairs already proposed, as arcs vertex -> partner
     std::multiset<MPG_StitchCandidate> candidates;
     int classes = 0;
     int unions = 0;
@@ -359,9 +376,9 @@ bool MPG_StitchBuilder::build(const std::vector<int>& ends, const std::vector<in
             unsigned char R = 0;
             collectStitchCandidates(v, seen, classMember, classStart, rep, father, partners, L, R);
             for (const int u : partners) {
-                if (made.findEdge(u, v) != nullptr) continue;
+                if (made.has(u, v)) continue;
                 candidates.insert(MPG_StitchCandidate(v, u, -L, R));
-                made.addEdge(v, u, 0);
+                made.add(v, u);
             }
         }
         while (classes + unions < end && !candidates.empty()) {
@@ -399,7 +416,7 @@ bool MPG_StitchBuilder::build(const std::vector<int>& ends, const std::vector<in
                 } else {
                     b = father[j];
                 }
-                if (made.findEdge(a, b) == nullptr) candidates.insert(MPG_StitchCandidate(a, b, -(L - 1), R));
+                if (!made.has(a, b)) candidates.insert(MPG_StitchCandidate(a, b, -(L - 1), R));
             }
         }
         start = end;

@@ -323,3 +323,48 @@ TEST(MPG_Compress, HierarchicalModeIsRefusedBeforeAnyOutput) {
     EXPECT_FALSE(ifs.compress(&buf, 10, 9, 6, 10, true, false));
     EXPECT_EQ(buf.size(), 0u);
 }
+
+TEST(MPG_Compress, NonManifoldFaceSetIsCutFirst) {
+    MPG_IfsQ ifs;
+    // Two triangles that meet in vertex 0 only: a singular vertex.
+    ifs.getCoord() = {0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 0, 0, 0, -1, 0};
+    ifs.getCoordIndex() = {0, 1, 2, -1, 0, 3, 4, -1};
+    MPG_ByteBuffer buf;
+    LogCapture log;
+    ASSERT_TRUE(ifs.compress(&buf, 10, 9, 6, 10, false, false));
+    EXPECT_EQ(ifs.getCoord().size(), 18u); // vertex 0 split in two
+    EXPECT_EQ(buf.bytes().back(), 0xFF);
+}
+
+TEST(MPG_Compress, FacesThatCannotBeCodedFailCleanly) {
+    struct Case {
+        const char* name;
+        std::vector<int> coordIndex;
+    };
+    const std::vector<Case> cases = {
+        {"a face of two corners", {0, 1, -1, 0, 1, 2, -1}},
+        {"a face of one corner", {0, -1}},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        MPG_IfsQ ifs;
+        ifs.getCoord() = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        ifs.getCoordIndex() = c.coordIndex;
+        MPG_ByteBuffer buf;
+        EXPECT_FALSE(ifs.compress(&buf, 10, 9, 6, 10, false, false)) << c.name;
+    }
+}
+
+TEST(MPG_Compress, ZeroAndNonFiniteNormalsAreCoded) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    MPG_IfsQ ifs;
+    tetrahedron(ifs);
+    ifs.getNormal() = {0, 0, 0, nan, 0, 1, inf, -inf, 0, 0, 0, -1};
+    MPG_ByteBuffer buf;
+    LogCapture log;
+    for (int bits : {3, 9, 31}) {
+        EXPECT_TRUE(ifs.compress(&buf, 10, bits, 6, 10, false, false)) << bits;
+        EXPECT_EQ(buf.bytes().back(), 0xFF);
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -353,4 +354,60 @@ TEST(MPG_StitchBuilder, FindRoot) {
     std::vector<int> outside{0, 9};
     EXPECT_EQ(stitchFindRoot(1, outside), -1);
     EXPECT_EQ(stitchFindRoot(5, outside), -1);
+}
+
+// Random forests with random copies, over several components: every stitch a decoder reads
+// from the commands (lengths carried on the stack, chains paired straight or reversed) joins
+// only copies of one vertex, every partner is found on the shared stack, and no entry is left
+// live at the end.
+TEST(MPG_StitchBuilder, RandomCopiesStitchOnlyCopies) {
+    std::mt19937 random(2024);
+    int stitches = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int components = 1 + static_cast<int>(random() % 3);
+        std::vector<int> ends, father, labels;
+        for (int c = 0; c < components; ++c) {
+            const int start = static_cast<int>(father.size());
+            const int size = 1 + static_cast<int>(random() % 14);
+            for (int v = start; v < start + size; ++v) {
+                father.push_back(v == start ? v : start + static_cast<int>(random() % (v - start)));
+                const bool copy = v > 0 && random() % 3 == 0;
+                labels.push_back(copy ? labels[random() % v] : v);
+            }
+            ends.push_back(start + size);
+        }
+        const int n = static_cast<int>(labels.size());
+        MPG_StitchList list;
+        MPG_StitchBuilder builder;
+        ASSERT_TRUE(builder.build(ends, father, labels, list)) << round;
+
+        std::vector<int> stored(n, 0);
+        for (int v = 0; v < n; ++v) {
+            int command, partner, length;
+            unsigned char push, reverse;
+            ASSERT_TRUE(list.getEntry(v, command, partner, length, push, reverse));
+            if (command == e_StitchPush) stored[v] = length;
+            if (command != e_StitchGet && command != e_StitchPop) continue;
+            ++stitches;
+            ASSERT_TRUE(partner >= 0 && partner < v) << round;
+            const int L = length + stored[partner];
+            ASSERT_GE(L, 0) << round;
+            if (push) stored[v] = L;
+            std::vector<int> up(L + 1, partner); // ancestors of the partner
+            for (int t = 1; t <= L; ++t) up[t] = father[up[t - 1]];
+            int a = v;
+            for (int t = 0; t <= L; ++t, a = father[a])
+                EXPECT_EQ(labels[a], labels[reverse ? up[L - t] : up[t]]) << "round " << round << " vertex " << v;
+        }
+
+        std::vector<int> stack;
+        bool ok = true;
+        symtest::codeBody([&](MPG_MqCoder& coder) {
+            for (int c = 0, start = 0; c < components && ok; start = ends[c++])
+                ok = list.encode(start, ends[c], stack, coder);
+        });
+        EXPECT_TRUE(ok) << round;
+        for (const int entry : stack) EXPECT_EQ(entry, -1) << round;
+    }
+    EXPECT_GT(stitches, 100); // the rounds do reach the stitch coding
 }

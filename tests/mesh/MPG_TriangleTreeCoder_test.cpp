@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <numeric>
 #include <vector>
 
+#include "KZF_Settings.h"
 #include "MPG_AttributeCoder.h"
+#include "MPG_BoundingLoop.h"
+#include "MPG_MeshTs.h"
 #include "MPG_Quantizer.h"
 #include "MPG_SymbolScript.h"
 #include "MPG_TriangleTree.h"
 #include "MPG_TriangleTreeCoder.h"
+#include "MPG_VertexGraph.h"
 
 using symtest::Script;
 
@@ -397,4 +404,192 @@ TEST(MPG_TriangleTree, RefusesDataItCannotPlace) {
     wide.triData[4] = 16;
     wide.run(coders);
     EXPECT_FALSE(wide.result);
+}
+
+namespace {
+
+using Ints = std::vector<int>;
+
+Ints torus(int n) {
+    Ints f;
+    auto v = [n](int i, int j) { return ((i + n) % n) * n + (j + n) % n; };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            f.insert(f.end(), {v(i, j), v(i + 1, j), v(i + 1, j + 1), -1, v(i, j), v(i + 1, j + 1), v(i, j + 1), -1});
+    return f;
+}
+
+// A ring of n quadrilaterals.
+Ints annulus(int n) {
+    Ints f;
+    for (int i = 0; i < n; ++i) f.insert(f.end(), {i, (i + 1) % n, n + (i + 1) % n, n + i, -1});
+    return f;
+}
+
+// A disk of rows x columns quadrilaterals, every other one split into two triangles.
+Ints grid(int rows, int columns) {
+    Ints f;
+    auto v = [columns](int r, int c) { return r * (columns + 1) + c; };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            if ((r + c) % 2 == 0)
+                f.insert(f.end(), {v(r, c), v(r, c + 1), v(r + 1, c + 1), v(r + 1, c), -1});
+            else
+                f.insert(f.end(), {v(r, c), v(r, c + 1), v(r + 1, c + 1), -1, v(r, c), v(r + 1, c + 1), v(r + 1, c), -1});
+        }
+    return f;
+}
+
+Ints soup(int n) {
+    Ints f;
+    for (int t = 0; t < n; ++t) f.insert(f.end(), {3 * t, 3 * t + 1, 3 * t + 2, -1});
+    return f;
+}
+
+// A face as a cycle starting at its smallest vertex.
+Ints canonical(Ints face) {
+    std::rotate(face.begin(), std::min_element(face.begin(), face.end()), face.end());
+    return face;
+}
+
+std::vector<Ints> facesOf(const Ints& list) {
+    std::vector<Ints> faces(1);
+    for (const int v : list) {
+        if (v >= 0) {
+            faces.back().push_back(v);
+        } else {
+            faces.back() = canonical(faces.back());
+            faces.emplace_back();
+        }
+    }
+    faces.pop_back();
+    std::sort(faces.begin(), faces.end());
+    return faces;
+}
+
+// The faces a decoder rebuilds from one tree over its loop: every triangle whose polygon-edge
+// flag is 0 joins the polygon on the other side of its gate. Loop positions are mapped to mesh
+// vertices by vertexAt; false when a diagonal has no polygon behind it.
+bool rebuildFaces(const MPG_TriangleTree& tree, const Ints& vertexAt, std::vector<Ints>& faces) {
+    MPG_TriangleWalk walk;
+    if (!walk.start(tree)) return false;
+    std::vector<Ints> polygons;
+    std::map<std::pair<int, int>, int> owner; // directed edge of loop positions -> polygon
+    MPG_TriangleStep step;
+    while (walk.next(step)) {
+        if (step.polygonEdge == 1) {
+            const int p = static_cast<int>(polygons.size());
+            polygons.push_back({step.g0, step.g1, step.apex});
+            owner[{step.g0, step.g1}] = owner[{step.g1, step.apex}] = owner[{step.apex, step.g0}] = p;
+            continue;
+        }
+        const auto found = owner.find({step.g1, step.g0});
+        if (found == owner.end()) return false;
+        const int p = found->second;
+        owner.erase(found);
+        Ints& polygon = polygons[p];
+        const auto at = std::find(polygon.begin(), polygon.end(), step.g1);
+        polygon.insert(at + 1, step.apex);
+        owner[{step.g1, step.apex}] = owner[{step.apex, step.g0}] = p;
+    }
+    for (const Ints& polygon : polygons) {
+        Ints face;
+        for (const int position : polygon) face.push_back(vertexAt[position]);
+        faces.push_back(canonical(face));
+    }
+    return true;
+}
+
+struct NamedMesh {
+    const char* name;
+    Ints faces;
+};
+
+} // namespace
+
+// Over a table of meshes: the walk of every component's tree over the loop that its vertex
+// graph replays gives back exactly the mesh's faces with their orientation, and the triangle
+// data of all components, coded with per-vertex coordinates, per-face colours and per-corner
+// texture coordinates, uses every value of the traversal once.
+TEST(MPG_TriangleTree, RebuildsFacesAndUsesEveryValue) {
+    const std::vector<NamedMesh> meshes = {
+        {"triangle", {0, 1, 2, -1}},
+        {"quadrilateral", {0, 1, 2, 3, -1}},
+        {"tetrahedron", {0, 1, 2, -1, 0, 2, 3, -1, 0, 3, 1, -1, 1, 3, 2, -1}},
+        {"branch fan", {0, 1, 2, -1, 2, 1, 3, -1, 0, 2, 4, -1}},
+        {"cube of quadrilaterals",
+         {0, 3, 2, 1, -1, 4, 5, 6, 7, -1, 0, 1, 5, 4, -1, 1, 2, 6, 5, -1, 2, 3, 7, 6, -1, 3, 0, 4, 7, -1}},
+        {"torus", torus(3)},
+        {"larger torus", torus(6)},
+        {"annulus", annulus(5)},
+        {"pentagon fan", {0, 1, 2, 3, 4, -1, 0, 4, 5, -1, 4, 3, 6, 5, -1}},
+        {"mixed grid", grid(5, 7)},
+        {"two components", {0, 1, 2, -1, 3, 4, 5, -1, 3, 5, 6, -1, 3, 6, 4, -1, 4, 6, 5, -1}},
+        {"soup", soup(6)},
+    };
+    for (const NamedMesh& m : meshes) {
+        SCOPED_TRACE(m.name);
+        Ints list = m.faces;
+        const int nV = *std::max_element(list.begin(), list.end()) + 1;
+        int nF = 0, nC = 0;
+        for (const int v : list) (v < 0 ? nF : nC) += 1;
+        Ints coords, colors, texCoords;
+        for (int v = 0; v < nV; ++v) coords.insert(coords.end(), {(v * 37) % 1024, (v * v) % 1000, 1023 - v});
+        for (int f = 0; f < nF; ++f) colors.insert(colors.end(), {(f * 11) % 64, f % 64, 63 - f % 64});
+        for (int c = 0; c < nC; ++c) texCoords.insert(texCoords.end(), {(c * 5) % 256, 255 - (c * 3) % 256});
+
+        MPG_UniformQuantizer coordQ(3, 10), colorQ(3, 6), texCoordQ(2, 8);
+        MPG_NormalQuantizer normalQ(9);
+        MPG_AttributeCoder coord(e_AttrCoord, 1, e_PredParallelogram), normal(e_AttrNormal, 0, e_PredNone),
+            color(e_AttrColor, 2, e_PredTree), texCoord(e_AttrTexCoord, 3, e_PredTree);
+        coord.setQuantizer(&coordQ);
+        normal.setNormalQuantizer(&normalQ);
+        color.setQuantizer(&colorQ);
+        texCoord.setQuantizer(&texCoordQ);
+        for (MPG_AttributeCoder* c : {&coord, &color, &texCoord}) c->setPredictionWeights();
+
+        std::vector<MPG_TriangleTree*> trees;
+        std::vector<MPG_VertexGraph*> graphs;
+        Ints triData, visited, label, father, traversal, faceOrder;
+        FILE* saved = KZF_settings.logStream;
+        KZF_settings.logStream = std::fopen("/dev/null", "w");
+        bool represented = false;
+        {
+            MPG_MeshTs mesh(list);
+            represented = mesh.representConnectivity(trees, graphs, coord, normal, color, texCoord, coords, {}, colors,
+                                                     texCoords, triData, visited, label, father, traversal, faceOrder);
+        }
+        std::fclose(KZF_settings.logStream);
+        KZF_settings.logStream = saved;
+        ASSERT_TRUE(represented);
+        ASSERT_EQ(trees.size(), graphs.size());
+
+        std::vector<Ints> rebuilt;
+        const Ints labels = identity(nV); // traversal labels when every vertex is its own label
+        int position = 0;
+        int offset = 0;
+        bool coded = true;
+        symtest::codeBody([&](MPG_MqCoder& coder) {
+            for (size_t cc = 0; cc < trees.size() && coded; ++cc) {
+                MPG_BoundingLoop replayed;
+                Ints loop;
+                graphs[cc]->replay(replayed);
+                replayed.collectLoop(0, loop);
+                Ints vertexAt;
+                for (const int v : loop) vertexAt.push_back(traversal[offset + v]);
+                EXPECT_TRUE(rebuildFaces(*trees[cc], vertexAt, rebuilt)) << "component " << cc;
+                coded = trees[cc]->encode(coder) && trees[cc]->encodeData(coder, offset, loop, visited, labels, coord,
+                                                                           normal, color, texCoord, triData, position);
+                offset += graphs[cc]->getNumberOfVertices();
+            }
+        });
+        EXPECT_TRUE(coded);
+        EXPECT_EQ(offset, nV);
+        EXPECT_EQ(position, static_cast<int>(triData.size()));
+        EXPECT_EQ(visited, Ints(nV, 1));
+        std::sort(rebuilt.begin(), rebuilt.end());
+        EXPECT_EQ(rebuilt, facesOf(m.faces));
+        for (MPG_TriangleTree* t : trees) delete t;
+        for (MPG_VertexGraph* g : graphs) delete g;
+    }
 }
