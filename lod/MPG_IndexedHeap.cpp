@@ -7,84 +7,99 @@ bool _smpFloatLess(float a, float b) { return a < b; }
 bool _smpFloatEqual(float a, float b) { return a == b; }
 } // namespace smp
 
-MPG_IndexedHeap::MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity)
-    : _less(less), _equal(equal), _count(0) {
-    if (capacity > 0) {
-        _key_VEC.assign(static_cast<size_t>(capacity), 0.0f);
-        _slotOfItem_VEC.resize(static_cast<size_t>(capacity));
-        _itemAtSlot_VEC.resize(static_cast<size_t>(capacity));
-        for (int i = 0; i < capacity; ++i) _slotOfItem_VEC[i] = _itemAtSlot_VEC[i] = i;
-    }
-}
+namespace {
 
-bool MPG_IndexedHeap::compare(int i, int j) const {
-    const float a = _key_VEC[i];
-    const float b = _key_VEC[j];
-    if (_less(a, b)) return true;
-    return _equal(a, b) && _itemAtSlot_VEC[i] < _itemAtSlot_VEC[j];
+// Entry (k1, i1) sorts before (k2, i2): smaller key, equal keys by smaller id.
+struct PlainBefore {
+    bool operator()(float k1, int i1, float k2, int i2) const { return k1 < k2 || (k1 == k2 && i1 < i2); }
+};
+
+struct CallbackBefore {
+    MPG_IndexedHeap::KeyCompare less, equal;
+    bool operator()(float k1, int i1, float k2, int i2) const { return less(k1, k2) || (equal(k1, k2) && i1 < i2); }
+};
+
+} // namespace
+
+MPG_IndexedHeap::MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity)
+    : _less(less), _equal(equal), _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual),
+      _count(0) {
+    if (capacity > 0) {
+        _slot_VEC.resize(static_cast<size_t>(capacity));
+        _slotOfItem_VEC.resize(static_cast<size_t>(capacity));
+        for (int i = 0; i < capacity; ++i) {
+            _slot_VEC[i] = Slot{0.0f, i};
+            _slotOfItem_VEC[i] = i;
+        }
+    }
 }
 
 void MPG_IndexedHeap::swapSlots(int a, int b) {
     const int n = size();
     if (a == b || a < 0 || b < 0 || a >= n || b >= n) return;
-    const float key = _key_VEC[a];
-    _key_VEC[a] = _key_VEC[b];
-    _key_VEC[b] = key;
-    const int item = _itemAtSlot_VEC[a];
-    _itemAtSlot_VEC[a] = _itemAtSlot_VEC[b];
-    _itemAtSlot_VEC[b] = item;
-    _slotOfItem_VEC[_itemAtSlot_VEC[a]] = a;
-    _slotOfItem_VEC[_itemAtSlot_VEC[b]] = b;
+    const Slot slot = _slot_VEC[a];
+    _slot_VEC[a] = _slot_VEC[b];
+    _slot_VEC[b] = slot;
+    _slotOfItem_VEC[_slot_VEC[a].item] = a;
+    _slotOfItem_VEC[_slot_VEC[b].item] = b;
 }
 
 // Both sifts hold the moving entry aside and shift the others into the hole, so that each
 // level writes one slot instead of swapping two; the entries end where the swaps would put them.
-void MPG_IndexedHeap::siftUp(int b) {
+template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
     if (b <= 0 || b >= _count) return;
-    const float key = _key_VEC[b];
-    const int item = _itemAtSlot_VEC[b];
+    Slot* slots = _slot_VEC.data();
+    int* slotOf = _slotOfItem_VEC.data();
+    const Slot moving = slots[b];
     while (b > 0) {
         const int p = (b - 1) / 2;
-        const float pk = _key_VEC[p];
-        // Stop when the parent sorts before the moving entry (compare(p, b)).
-        if (_less(pk, key) || (_equal(pk, key) && _itemAtSlot_VEC[p] < item)) break;
-        _key_VEC[b] = pk;
-        _itemAtSlot_VEC[b] = _itemAtSlot_VEC[p];
-        _slotOfItem_VEC[_itemAtSlot_VEC[b]] = b;
+        const Slot parent = slots[p];
+        // Stop when the parent sorts before the moving entry.
+        if (before(parent.key, parent.item, moving.key, moving.item)) break;
+        slots[b] = parent;
+        slotOf[parent.item] = b;
         b = p;
     }
-    _key_VEC[b] = key;
-    _itemAtSlot_VEC[b] = item;
-    _slotOfItem_VEC[item] = b;
+    slots[b] = moving;
+    slotOf[moving.item] = b;
+}
+
+template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
+    if (a < 0 || a >= _count - 1) return a;
+    Slot* slots = _slot_VEC.data();
+    int* slotOf = _slotOfItem_VEC.data();
+    const Slot moving = slots[a];
+    const int count = _count;
+    for (;;) {
+        const int left = 2 * a + 1;
+        if (left >= count) break;
+        int m = left;
+        Slot child = slots[left];
+        const int right = left + 1;
+        if (right < count) {
+            const Slot r = slots[right];
+            if (before(r.key, r.item, child.key, child.item)) {
+                m = right;
+                child = r;
+            }
+        }
+        if (!before(child.key, child.item, moving.key, moving.item)) break;
+        slots[a] = child;
+        slotOf[child.item] = a;
+        a = m;
+    }
+    slots[a] = moving;
+    slotOf[moving.item] = a;
+    return a;
+}
+
+void MPG_IndexedHeap::siftUp(int b) {
+    if (_plainOrder) siftUp(b, PlainBefore());
+    else siftUp(b, CallbackBefore{_less, _equal});
 }
 
 int MPG_IndexedHeap::siftDown(int a) {
-    if (a < 0 || a >= _count - 1) return a;
-    const float key = _key_VEC[a];
-    const int item = _itemAtSlot_VEC[a];
-    auto before = [&](float k1, int i1, float k2, int i2) { return _less(k1, k2) || (_equal(k1, k2) && i1 < i2); };
-    for (;;) {
-        const int left = 2 * a + 1;
-        if (left >= _count) break;
-        int m = left;
-        float mk = _key_VEC[left];
-        int mi = _itemAtSlot_VEC[left];
-        const int right = left + 1;
-        if (right < _count && before(_key_VEC[right], _itemAtSlot_VEC[right], mk, mi)) {
-            m = right;
-            mk = _key_VEC[right];
-            mi = _itemAtSlot_VEC[right];
-        }
-        if (!before(mk, mi, key, item)) break;
-        _key_VEC[a] = mk;
-        _itemAtSlot_VEC[a] = mi;
-        _slotOfItem_VEC[mi] = a;
-        a = m;
-    }
-    _key_VEC[a] = key;
-    _itemAtSlot_VEC[a] = item;
-    _slotOfItem_VEC[item] = a;
-    return a;
+    return _plainOrder ? siftDown(a, PlainBefore()) : siftDown(a, CallbackBefore{_less, _equal});
 }
 
 void MPG_IndexedHeap::removeAt(int s) {
@@ -98,13 +113,12 @@ void MPG_IndexedHeap::removeAt(int s) {
 int MPG_IndexedHeap::push(float key) {
     const int s = _count++;
     if (s < size()) {
-        _key_VEC[s] = key;
+        _slot_VEC[s].key = key;
     } else {
-        _key_VEC.push_back(key);
+        _slot_VEC.push_back(Slot{key, s});
         _slotOfItem_VEC.push_back(s);
-        _itemAtSlot_VEC.push_back(s);
     }
-    const int id = _itemAtSlot_VEC[s];
+    const int id = _slot_VEC[s].item;
     siftUp(s);
     return id;
 }
@@ -112,7 +126,7 @@ int MPG_IndexedHeap::push(float key) {
 int MPG_IndexedHeap::pop() {
     if (_count <= 0) return -1;
     removeAt(0);
-    return _itemAtSlot_VEC[_count];
+    return _slot_VEC[_count].item;
 }
 
 void MPG_IndexedHeap::remove(int id) {

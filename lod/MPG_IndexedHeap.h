@@ -21,28 +21,37 @@ public:
     // Takes the entry out; nothing for an id that is out of range or not queued.
     void remove(int id);
     // The number of ids ever made (not the number queued).
-    int size() const { return static_cast<int>(_key_VEC.size()); }
+    int size() const { return static_cast<int>(_slot_VEC.size()); }
     // The number of queued entries.
     int getNumberOfQueued() const { return _count; }
     // True when id is in range and queued.
     bool isQueued(int id) const;
     // The key of a queued id (no check).
-    float getKey(int id) const { return _key_VEC[_slotOfItem_VEC[id]]; }
+    float getKey(int id) const { return _slot_VEC[_slotOfItem_VEC[id]].key; }
 
 private:
-    bool compare(int i, int j) const;
+    // A slot's key and the id of the entry in it, side by side so that a sift reads one line.
+    struct Slot {
+        float key;
+        int item;
+    };
+
     void swapSlots(int a, int b);
-    void siftUp(int b);
+    // The sifts take the key order as a template argument, so that the plain float order
+    // (the simplifier's) is inlined instead of called through the pointers.
+    template <class Before> void siftUp(int b, Before before);
     // Returns the slot where the entry ends.
+    template <class Before> int siftDown(int a, Before before);
+    void siftUp(int b);
     int siftDown(int a);
     void removeAt(int s);
 
     KeyCompare _less;
     KeyCompare _equal;
+    bool _plainOrder; // _less and _equal are _smpFloatLess and _smpFloatEqual
     int _count;
-    std::vector<float> _key_VEC;
+    std::vector<Slot> _slot_VEC;
     std::vector<int> _slotOfItem_VEC;
-    std::vector<int> _itemAtSlot_VEC;
 };
 
 namespace smp {
