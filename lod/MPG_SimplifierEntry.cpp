@@ -92,10 +92,9 @@ int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable*
         std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": re-allocation of \"new_edges\" failed\n");
         return fail();
     }
-    // Again over the final array, so that the table points into it and its buckets follow n.
-    int m = n;
-    if (!_smpBuildEdgeTable(&m, edges.data(), table, nT, faces)) return fail();
-    nE = m;
+    // The table again over the final array, so that it points into it and its buckets follow n.
+    if (!_smpIndexEdgeRecords(edges.data(), n, table)) return fail();
+    nE = n;
     return 1;
 }
 

@@ -193,4 +193,19 @@ int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT
     return 1;
 }
 
+int _smpIndexEdgeRecords(_smpEdge* edges, int n, _smpHashTable* table) {
+    _smpHashRelease(table);
+    if (_smpHashInit(table, _smpFloorLog2(n), _smpEdgeHash, _smpEdgeEqual, nullptr) == 0) {
+        logNoMemory();
+        return 0;
+    }
+    for (int e = 0; e < n; ++e)
+        if (_smpHashInsert(table, &edges[e], &edges[e]) == 0) {
+            logNoMemory();
+            _smpHashRelease(table);
+            return 0;
+        }
+    return 1;
+}
+
 } // namespace smp

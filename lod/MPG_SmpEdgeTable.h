@@ -82,6 +82,11 @@ _smpEdge* _smpFindEdge(_smpHashTable* table, int a, int b);
 // them. On success *count is the number of records and the result 1. On exhausted memory (or
 // more edges than room) the message is logged, the table released, and the result 0.
 int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT, const int* faces);
+// The table rebuilt over n records already made by _smpBuildEdgeTable (moved to a new array):
+// 2^floor(log2 n) buckets, the records inserted in order, so that the table is the one
+// _smpBuildEdgeTable would make with room n. On exhausted memory the message is logged, the
+// table released, and the result 0.
+int _smpIndexEdgeRecords(_smpEdge* edges, int n, _smpHashTable* table);
 
 } // namespace smp
 
