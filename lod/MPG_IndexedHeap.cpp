@@ -22,74 +22,91 @@ struct CallbackBefore {
 } // namespace
 
 MPG_IndexedHeap::MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity)
-    : _less(less), _equal(equal), _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual),
-      _count(0) {
+    : _less(less), _equal(equal), _count(0),
+      _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual) {
     if (capacity > 0) {
-        _slot_VEC.resize(static_cast<size_t>(capacity));
+        _key_VEC.assign(static_cast<size_t>(capacity), 0.0f);
         _slotOfItem_VEC.resize(static_cast<size_t>(capacity));
-        for (int i = 0; i < capacity; ++i) {
-            _slot_VEC[i] = Slot{0.0f, i};
-            _slotOfItem_VEC[i] = i;
-        }
+        _itemAtSlot_VEC.resize(static_cast<size_t>(capacity));
+        for (int i = 0; i < capacity; ++i) _slotOfItem_VEC[i] = _itemAtSlot_VEC[i] = i;
     }
+}
+
+bool MPG_IndexedHeap::compare(int i, int j) const {
+    const float a = _key_VEC[i];
+    const float b = _key_VEC[j];
+    if (_less(a, b)) return true;
+    return _equal(a, b) && _itemAtSlot_VEC[i] < _itemAtSlot_VEC[j];
 }
 
 void MPG_IndexedHeap::swapSlots(int a, int b) {
     const int n = size();
     if (a == b || a < 0 || b < 0 || a >= n || b >= n) return;
-    const Slot slot = _slot_VEC[a];
-    _slot_VEC[a] = _slot_VEC[b];
-    _slot_VEC[b] = slot;
-    _slotOfItem_VEC[_slot_VEC[a].item] = a;
-    _slotOfItem_VEC[_slot_VEC[b].item] = b;
+    const float key = _key_VEC[a];
+    _key_VEC[a] = _key_VEC[b];
+    _key_VEC[b] = key;
+    const int item = _itemAtSlot_VEC[a];
+    _itemAtSlot_VEC[a] = _itemAtSlot_VEC[b];
+    _itemAtSlot_VEC[b] = item;
+    _slotOfItem_VEC[_itemAtSlot_VEC[a]] = a;
+    _slotOfItem_VEC[_itemAtSlot_VEC[b]] = b;
 }
 
 // Both sifts hold the moving entry aside and shift the others into the hole, so that each
 // level writes one slot instead of swapping two; the entries end where the swaps would put them.
+// The order (compare) is passed in, so that the plain float order is inlined.
 template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
     if (b <= 0 || b >= _count) return;
-    Slot* slots = _slot_VEC.data();
+    float* keys = _key_VEC.data();
+    int* items = _itemAtSlot_VEC.data();
     int* slotOf = _slotOfItem_VEC.data();
-    const Slot moving = slots[b];
+    const float key = keys[b];
+    const int item = items[b];
     while (b > 0) {
         const int p = (b - 1) / 2;
-        const Slot parent = slots[p];
-        // Stop when the parent sorts before the moving entry.
-        if (before(parent.key, parent.item, moving.key, moving.item)) break;
-        slots[b] = parent;
-        slotOf[parent.item] = b;
+        const float pk = keys[p];
+        const int pi = items[p];
+        // Stop when the parent sorts before the moving entry (compare(p, b)).
+        if (before(pk, pi, key, item)) break;
+        keys[b] = pk;
+        items[b] = pi;
+        slotOf[pi] = b;
         b = p;
     }
-    slots[b] = moving;
-    slotOf[moving.item] = b;
+    keys[b] = key;
+    items[b] = item;
+    slotOf[item] = b;
 }
 
 template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
     if (a < 0 || a >= _count - 1) return a;
-    Slot* slots = _slot_VEC.data();
+    float* keys = _key_VEC.data();
+    int* items = _itemAtSlot_VEC.data();
     int* slotOf = _slotOfItem_VEC.data();
-    const Slot moving = slots[a];
+    const float key = keys[a];
+    const int item = items[a];
     const int count = _count;
     for (;;) {
         const int left = 2 * a + 1;
         if (left >= count) break;
         int m = left;
-        Slot child = slots[left];
+        float mk = keys[left];
+        int mi = items[left];
         const int right = left + 1;
-        if (right < count) {
-            const Slot r = slots[right];
-            if (before(r.key, r.item, child.key, child.item)) {
-                m = right;
-                child = r;
-            }
+        if (right < count && before(keys[right], items[right], mk, mi)) {
+            m = right;
+            mk = keys[right];
+            mi = items[right];
         }
-        if (!before(child.key, child.item, moving.key, moving.item)) break;
-        slots[a] = child;
-        slotOf[child.item] = a;
+        if (!before(mk, mi, key, item)) break;
+        keys[a] = mk;
+        items[a] = mi;
+        slotOf[mi] = a;
         a = m;
     }
-    slots[a] = moving;
-    slotOf[moving.item] = a;
+    keys[a] = key;
+    items[a] = item;
+    slotOf[item] = a;
     return a;
 }
 
@@ -113,12 +130,13 @@ void MPG_IndexedHeap::removeAt(int s) {
 int MPG_IndexedHeap::push(float key) {
     const int s = _count++;
     if (s < size()) {
-        _slot_VEC[s].key = key;
+        _key_VEC[s] = key;
     } else {
-        _slot_VEC.push_back(Slot{key, s});
+        _key_VEC.push_back(key);
         _slotOfItem_VEC.push_back(s);
+        _itemAtSlot_VEC.push_back(s);
     }
-    const int id = _slot_VEC[s].item;
+    const int id = _itemAtSlot_VEC[s];
     siftUp(s);
     return id;
 }
@@ -126,7 +144,7 @@ int MPG_IndexedHeap::push(float key) {
 int MPG_IndexedHeap::pop() {
     if (_count <= 0) return -1;
     removeAt(0);
-    return _slot_VEC[_count].item;
+    return _itemAtSlot_VEC[_count];
 }
 
 void MPG_IndexedHeap::remove(int id) {

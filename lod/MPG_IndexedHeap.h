@@ -21,21 +21,16 @@ public:
     // Takes the entry out; nothing for an id that is out of range or not queued.
     void remove(int id);
     // The number of ids ever made (not the number queued).
-    int size() const { return static_cast<int>(_slot_VEC.size()); }
+    int size() const { return static_cast<int>(_key_VEC.size()); }
     // The number of queued entries.
     int getNumberOfQueued() const { return _count; }
     // True when id is in range and queued.
     bool isQueued(int id) const;
     // The key of a queued id (no check).
-    float getKey(int id) const { return _slot_VEC[_slotOfItem_VEC[id]].key; }
+    float getKey(int id) const { return _key_VEC[_slotOfItem_VEC[id]]; }
 
 private:
-    // A slot's key and the id of the entry in it, side by side so that a sift reads one line.
-    struct Slot {
-        float key;
-        int item;
-    };
-
+    bool compare(int i, int j) const;
     void swapSlots(int a, int b);
     // The sifts take the key order as a template argument, so that the plain float order
     // (the simplifier's) is inlined instead of called through the pointers.
@@ -48,10 +43,11 @@ private:
 
     KeyCompare _less;
     KeyCompare _equal;
-    bool _plainOrder; // _less and _equal are _smpFloatLess and _smpFloatEqual
     int _count;
-    std::vector<Slot> _slot_VEC;
+    bool _plainOrder; // _less and _equal are _smpFloatLess and _smpFloatEqual
+    std::vector<float> _key_VEC;
     std::vector<int> _slotOfItem_VEC;
+    std::vector<int> _itemAtSlot_VEC;
 };
 
 namespace smp {

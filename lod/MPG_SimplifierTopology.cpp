@@ -78,6 +78,10 @@ using namespace smp;
 // the next one (-1 when the slot is empty), or -2 when the walk breaks off.
 int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
     if (current < 0) return -2;
+    // Each step's reads depend on the one before; current is mostly its own root, so its corners
+    // and corner records are fetched while its root is read.
+    __builtin_prefetch(_pFaces + 3 * static_cast<size_t>(current));
+    __builtin_prefetch(_pCornerEdge.data() + 3 * static_cast<size_t>(current));
     int t = triangleRoot(current);
     ring.T[k] = t;
     const int* c = _pFaces + 3 * static_cast<size_t>(t);
@@ -92,6 +96,8 @@ int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
     const int cornerRecord = _pCornerEdge[3 * static_cast<size_t>(t) + (j + 2) % 3];
     const _smpEdge* record = cornerRecord >= 0 ? _pEdges + cornerRecord : triangleEdge(t, c[j], c[(j + 2) % 3]);
     if (record == nullptr) return -2;
+    // Likewise the record, mostly its own root, while its root is read.
+    __builtin_prefetch(record);
     int ek = edgeRoot(static_cast<int>(record - _pEdges));
     ring.E[k] = ek;
     const _smpEdge& edge = _pEdges[ek];
