@@ -87,6 +87,8 @@ public:
     void removeEdges(const int* list, int n);
     // pushEdge for each listed edge; count receives the number queued.
     void pushEdges(const int* list, int n, int* count);
+    // The distinct roots of e's slot triangles, slot 0 first, in roots[0..n-1] (the rest -1); n.
+    int edgeTriangleRoots(int e, int* roots);
     // Before the triangles of e die: corner counts and fan transition counts follow.
     void releaseCorners(int e);
     // 1 when e is queued in the heap under its state.

@@ -118,15 +118,8 @@ int MPG_Simplifier::checkMixedLink(int s, int b, int* triangles, const int* RT, 
 }
 
 int MPG_Simplifier::checkFans(int e) {
-    const _smpEdge& edge = _pEdges[e];
-    int r[2] = {-1, -1};
-    int n = 0;
-    for (int slot = 0; slot < 2; ++slot) {
-        if (edge.triangle[slot] < 0) continue;
-        int t = triangleRoot(edge.triangle[slot]);
-        if (n == 1 && r[0] == t) continue;
-        r[n++] = t;
-    }
+    int r[2];
+    const int n = edgeTriangleRoots(e, r);
     if (n == 0) return 0;
     // Removal for the test is a separate mark: the forests stay intact.
     _fanRemoved[0] = r[0];
@@ -164,14 +157,9 @@ int MPG_Simplifier::checkFanAt(int v, int t) {
 }
 
 int MPG_Simplifier::checkNoDuplicateTriangles(int e, int test, int update) {
-    const _smpEdge& edge = _pEdges[e];
-    int R0 = -1, R1 = -1;
-    for (int slot = 0; slot < 2; ++slot) {
-        if (edge.triangle[slot] < 0) continue;
-        int t = triangleRoot(edge.triangle[slot]);
-        if (R0 < 0) R0 = t;
-        else if (t != R0) R1 = t;
-    }
+    int R[2];
+    edgeTriangleRoots(e, R);
+    const int R0 = R[0], R1 = R[1];
     if (R0 < 0) return 0;
     int N0[3], N1[3] = {-1, -1, -1};
     for (int k = 0; k < 3; ++k)

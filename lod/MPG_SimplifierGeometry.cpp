@@ -42,17 +42,23 @@ int shortestEdgeStart(const float* p0, const float* p1, const float* p2) {
     return start;
 }
 
+// The triangle rotated by shortestEdgeStart: its new corner 0 (p) and the edge vectors from it to
+// the new corners 1 (u) and 2 (v); returns the rotation.
+int shortestEdgeFrame(const float* p0, const float* p1, const float* p2, const float** p, float* u, float* v) {
+    const float* c[3] = {p0, p1, p2};
+    const int k = shortestEdgeStart(p0, p1, p2);
+    *p = c[k];
+    sub3(c[(k + 1) % 3], *p, u);
+    sub3(c[(k + 2) % 3], *p, v);
+    return k;
+}
+
 } // namespace
 
 float _smpTriangleNormal(const float* p0, const float* p1, const float* p2, float* normal) {
-    const float* c[3] = {p0, p1, p2};
-    int k = shortestEdgeStart(p0, p1, p2);
-    const float* p = c[k];
-    const float* q = c[(k + 1) % 3];
-    const float* r = c[(k + 2) % 3];
+    const float* p = nullptr;
     float u[3], v[3], n[3];
-    sub3(q, p, u);
-    sub3(r, p, v);
+    shortestEdgeFrame(p0, p1, p2, &p, u, v);
     cross3(u, v, n);
     float len = std::sqrt(dot3(n, n));
     if (len > 0) {
@@ -202,14 +208,9 @@ float _smpClosestPointOnSegment(const float* q, const float* B, const float* A, 
 
 int _smpProjectOnTrianglePlane(const float* p0, const float* p1, const float* p2, const float* q,
                                float* point, float* weights, float* distance) {
-    const float* c[3] = {p0, p1, p2};
-    int k = shortestEdgeStart(p0, p1, p2);
-    const float* p = c[k];
-    const float* q2 = c[(k + 1) % 3];
-    const float* r = c[(k + 2) % 3];
+    const float* p = nullptr;
     float u[3], v[3], d[3];
-    sub3(q2, p, u);
-    sub3(r, p, v);
+    const int k = shortestEdgeFrame(p0, p1, p2, &p, u, v);
     sub3(q, p, d);
     double alpha = 0, beta = 0;
     _smpSolveSymmetric2x2(dot3(u, u), dot3(u, v), dot3(v, v), dot3(u, d), dot3(v, d), &alpha, &beta);

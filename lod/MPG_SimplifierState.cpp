@@ -353,16 +353,22 @@ int MPG_Simplifier::fanTransitionsByWalk(int v, int t, int r0, int r1) {
     return count;
 }
 
-void MPG_Simplifier::releaseCorners(int e) {
+int MPG_Simplifier::edgeTriangleRoots(int e, int* roots) {
     const _smpEdge& edge = _pEdges[e];
-    int r[2] = {-1, -1};
+    roots[0] = roots[1] = -1;
     int n = 0;
     for (int slot = 0; slot < 2; ++slot) {
         if (edge.triangle[slot] < 0) continue;
-        int t = triangleRoot(edge.triangle[slot]);
-        if (n == 1 && r[0] == t) continue;
-        r[n++] = t;
+        const int t = triangleRoot(edge.triangle[slot]);
+        if (n == 1 && roots[0] == t) continue;
+        roots[n++] = t;
     }
+    return n;
+}
+
+void MPG_Simplifier::releaseCorners(int e) {
+    int r[2];
+    const int n = edgeTriangleRoots(e, r);
     // The transition counts take the removals one after the other.
     for (int i = 0; i < n; ++i) {
         const int t = r[i];
