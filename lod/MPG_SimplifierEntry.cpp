@@ -78,8 +78,9 @@ int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable*
         return fail();
     }
     _smpHashRelease(table);
+    // The records first; the table is made once over the final array below.
     int n = static_cast<int>(edges.size());
-    if (!_smpBuildEdgeTable(&n, edges.data(), table, nT, faces)) return fail();
+    if (!_smpCollectEdges(&n, edges.data(), nT, faces)) return fail();
     for (int e = 0; e < n; ++e)
         if (edges[e].nTriangles > 2) {
             std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": non manifold edges were detected\n");

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "KZF_Settings.h"
 
@@ -186,6 +188,74 @@ int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT
                 _smpHashRelease(table);
                 return 0;
             }
+            ++n;
+        }
+    }
+    *count = n;
+    return 1;
+}
+
+int _smpCollectEdges(int* count, _smpEdge* edges, int nT, const int* faces) {
+    const int room = *count;
+    const size_t nCorners = 3 * static_cast<size_t>(nT > 0 ? nT : 0);
+    int maxVertex = -1;
+    for (size_t c = 0; c < nCorners; ++c)
+        if (faces[c] > maxVertex) maxVertex = faces[c];
+    // Per vertex v, the edges whose smaller end is v: their larger end and their record, in the
+    // range first[v] .. first[v] + used[v] of one array sized by the corners naming v smallest.
+    struct Entry {
+        int high;
+        int record;
+    };
+    std::vector<int> first, used;
+    std::vector<Entry> entries;
+    try {
+        first.assign(static_cast<size_t>(maxVertex) + 2, 0);
+        used.assign(static_cast<size_t>(maxVertex) + 1, 0);
+        entries.resize(nCorners);
+    } catch (const std::bad_alloc&) {
+        logNoMemory();
+        return 0;
+    }
+    for (size_t t = 0; t < static_cast<size_t>(nT); ++t) {
+        const int* f = faces + 3 * t;
+        ++first[(f[0] < f[1] ? f[0] : f[1]) + 1];
+        ++first[(f[1] < f[2] ? f[1] : f[2]) + 1];
+        ++first[(f[2] < f[0] ? f[2] : f[0]) + 1];
+    }
+    for (size_t v = 1; v < first.size(); ++v) first[v] += first[v - 1];
+    int n = 0;
+    for (int t = 0; t < nT; ++t) {
+        const int* f = faces + 3 * static_cast<size_t>(t);
+        for (int c = 0; c < 3; ++c) {
+            const int u = f[c];
+            const int w = f[c == 2 ? 0 : c + 1];
+            const int slot = u > w ? 0 : 1;
+            const int high = u > w ? u : w, low = u > w ? w : u;
+            Entry* list = entries.data() + first[low];
+            const int listed = used[low];
+            int k = 0;
+            while (k < listed && list[k].high != high) ++k;
+            if (k < listed) {
+                _smpEdge& found = edges[list[k].record];
+                ++found.nTriangles;
+                if (found.triangle[slot] < 0) found.triangle[slot] = t;
+                else ++found.nMisoriented;
+                continue;
+            }
+            if (n >= room) {
+                logNoMemory();
+                return 0;
+            }
+            _smpEdge& e = edges[n];
+            e.nTriangles = 1;
+            e.vHigh = high;
+            e.vLow = low;
+            e.triangle[slot] = t;
+            e.triangle[1 - slot] = -1;
+            e.nMisoriented = 0;
+            list[listed] = Entry{high, n};
+            used[low] = listed + 1;
             ++n;
         }
     }

@@ -82,6 +82,10 @@ _smpEdge* _smpFindEdge(_smpHashTable* table, int a, int b);
 // them. On success *count is the number of records and the result 1. On exhausted memory (or
 // more edges than room) the message is logged, the table released, and the result 0.
 int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT, const int* faces);
+// The records of _smpBuildEdgeTable (same fields, same order) without the hash table: the
+// corners are grouped by their smaller vertex, so that each lookup scans the few edges of one
+// vertex. Same results and messages as _smpBuildEdgeTable (room *count, count out).
+int _smpCollectEdges(int* count, _smpEdge* edges, int nT, const int* faces);
 // The table rebuilt over n records already made by _smpBuildEdgeTable (moved to a new array):
 // 2^floor(log2 n) buckets, the records inserted in order, so that the table is the one
 // _smpBuildEdgeTable would make with room n. On exhausted memory the message is logged, the

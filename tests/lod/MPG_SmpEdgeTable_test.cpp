@@ -200,3 +200,53 @@ TEST(SmpEdgeTable, RebuildReplacesTheTableAndTooLittleRoomFailsOnce) {
     EXPECT_EQ(t.table.blockList, nullptr);
     _smpHashRelease(&t.table); // the caller's release after a failure is harmless
 }
+
+TEST(SmpEdgeTable, CollectedRecordsAndIndexedTableMatchTheBuiltOnes) {
+    // A strip, same-way triangles, an edge with three triangles, a fan on one vertex and a
+    // closed tetrahedron; vertex 9 is never named.
+    const std::vector<int> meshes[] = {
+        {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5},
+        {0, 1, 2, 3, 1, 2},
+        {0, 1, 2, 1, 0, 3, 0, 1, 4},
+        {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5, 0, 5, 1},
+        {0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3},
+        {10, 11, 8, 8, 11, 7},
+    };
+    for (const std::vector<int>& faces : meshes) {
+        EdgeTable built;
+        ASSERT_EQ(built.build(faces), 1);
+        const int nT = static_cast<int>(faces.size() / 3);
+        std::vector<_smpEdge> collected(3 * static_cast<size_t>(nT));
+        int n = static_cast<int>(collected.size());
+        ASSERT_EQ(_smpCollectEdges(&n, collected.data(), nT, faces.data()), 1);
+        ASSERT_EQ(n, built.count);
+        for (int i = 0; i < n; ++i) {
+            const _smpEdge &a = collected[i], &b = built.edges[i];
+            EXPECT_EQ(a.nTriangles, b.nTriangles) << i;
+            EXPECT_EQ(a.vHigh, b.vHigh) << i;
+            EXPECT_EQ(a.vLow, b.vLow) << i;
+            EXPECT_EQ(a.triangle[0], b.triangle[0]) << i;
+            EXPECT_EQ(a.triangle[1], b.triangle[1]) << i;
+            EXPECT_EQ(a.nMisoriented, b.nMisoriented) << i;
+        }
+        _smpHashTable table;
+        std::memset(&table, 0, sizeof(table));
+        ASSERT_EQ(_smpIndexEdgeRecords(collected.data(), n, &table), 1);
+        EXPECT_EQ(table.nBuckets, 1 << _smpFloorLog2(n));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(_smpFindEdge(&table, collected[i].vLow, collected[i].vHigh), &collected[i]) << i;
+            EXPECT_EQ(_smpHashFindNext(&table), nullptr);
+        }
+        _smpHashRelease(&table);
+    }
+}
+
+TEST(SmpEdgeTable, CollectingWithTooLittleRoomFails) {
+    const std::vector<int> faces = {0, 1, 2, 2, 1, 3};
+    std::vector<_smpEdge> edges(4);
+    int n = 4;
+    LogCapture log;
+    EXPECT_EQ(_smpCollectEdges(&n, edges.data(), 2, faces.data()), 0);
+    EXPECT_EQ(log.text(), "\"_smpIndexManifoldEdges\": not enough memory\n");
+    EXPECT_EQ(n, 4);
+}
