@@ -132,7 +132,7 @@ bool KZF_Run()
             reportError("Input file is not in a recognizable format.");
         return false;
     }
-    if (sameFile(*s.inputPath, *s.wrlName) || sameFile(*s.inputPath, *s.jpgName) ||
+    if ((s.writeFlattenedWrl && sameFile(*s.inputPath, *s.wrlName)) || sameFile(*s.inputPath, *s.jpgName) ||
         (s.outputFormat == 1 && sameFile(*s.inputPath, *s.kzfName)) ||
         (s.logToFile && sameFile(*s.inputPath, *s.logName))) {
         reportError("The output file would overwrite the input file.");

@@ -591,6 +591,26 @@ TEST(Kzfc, KzfWritesTheCompressedStreamOnly)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.read("m-F.wrl"), kBoxFlattened);
+
+    // The stream m.kzf leaves the input m.wrl alone, so the output base name m is no overwrite.
+    r = runKzfc({"-kzf", "m.wrl", "m"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(dir.read("m.wrl"), kHeader + "Shape { geometry Box { size 2 4 6 } }\n");
+    expectKzfStream(dir.read("m.kzf"), "output base name of the input");
+}
+
+TEST(Kzfc, EmptyArgumentsAreNoArguments)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader + "Shape { geometry Box { size 2 4 6 } }\n");
+    RunResult r = runKzfc({"", "m.wrl", ""}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"m-F.wrl", "m.wrl"}));
+    EXPECT_EQ(dir.read("m-F.wrl"), kBoxFlattened);
+
+    r = runKzfc({""}, dir.path());
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.err, errorLine("No input file specified."));
 }
 
 TEST(Kzfc, LogOptionSendsTheTracesToTheLogFile)
