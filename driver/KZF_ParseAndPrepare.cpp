@@ -177,6 +177,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
                 const std::vector<std::string> names{KZF_SystemPath(*s.jpgName)};
                 CLN_TextureWriter writer(scene, &names, shapes[0]);
                 if (writer.hasError()) return reportError(writer.getErrorMessage());
+                s.pendingTextureImage = true;
             }
         } else {
             // One image per textured Shape in walk order, with the texture node it came from.
@@ -213,6 +214,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
                 encoded = packed.writeJpegFile(KZF_SystemPath(*s.jpgName).c_str());
             }
             if (!encoded) return reportError("Encoding flat jpeg image file failed.");
+            s.pendingTextureImage = !s.jpegToMemory;
             if (matrices.size() != images.size() || static_cast<int>(listed.size()) != textureCount)
                 return reportError("Internal error: wrong number of matrices");
             // A TextureCoordinate shared by several Shapes is remapped once.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +41,24 @@ bool readHead(const char* path, unsigned char* buffer, size_t count)
     const size_t got = std::fread(buffer, 1, count, f);
     (void)got;
     std::fclose(f);
+    return true;
+}
+
+// At process exit: a texture image written by a run that did not finish is not left behind.
+void removePendingTextureImage()
+{
+    KZF_Settings& s = KZF_settings;
+    if (!s.pendingTextureImage || !s.jpgName) return;
+    s.pendingTextureImage = false;
+    const std::string path = KZF_SystemPath(*s.jpgName);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+}
+
+// The run's outputs are complete: the texture image stays.
+bool finished()
+{
+    KZF_settings.pendingTextureImage = false;
     return true;
 }
 
@@ -73,6 +92,8 @@ bool KZF_IsVrml1File(const char* path)
 bool KZF_Run()
 {
     KZF_Settings& s = KZF_settings;
+    static const bool exitHandler = std::atexit(removePendingTextureImage) == 0;
+    (void)exitHandler;
 
     // 1. Ranges of the bit counts.
     if (s.bitsPerCoord < 1 || s.bitsPerCoord > 31) reportError("Bad value for bitsPerCoord");
@@ -188,10 +209,10 @@ bool KZF_Run()
             reportError("Cannot write output wrl file.");
             return false;
         }
-        return true;
+        return finished();
     }
     // The compressed branch.
-    if (s.outputFormat == 0) return true;
+    if (s.outputFormat == 0) return finished();
     MPG_ByteBuffer buffer;
     if (!buffer.setFileName(KZF_SystemPath(*s.kzfName).c_str())) {
         reportError("Cannot open KZF output file.");
@@ -207,5 +228,5 @@ bool KZF_Run()
         reportError("Internal error closing output file.");
         return false;
     }
-    return true;
+    return finished();
 }

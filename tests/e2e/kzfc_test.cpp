@@ -430,6 +430,49 @@ TEST(Kzfc, SingleTextureIsWrittenUnderTheOutputName)
     EXPECT_EQ(image.getHeight(), 8);
 }
 
+TEST(Kzfc, FailedTexturedRunLeavesNoImage)
+{
+    const std::string tc = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    const std::string huge = "Transform { scale 1e30 1e30 1e30 children Transform { scale 1e30 1 1 children ";
+    struct Case {
+        const char* what;
+        std::string scene;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"one image, points leave the float range", kHeader + huge + texturedShape("a.jpg", 0, tc) + " } }\n",
+         {"m.wrl"}, "Bad IndexedFaceSet: point 0 is not finite in world coordinates."},
+        {"packed image, points leave the float range",
+         kHeader + texturedShape("a.jpg", 0, tc) + huge + texturedShape("b.jpg", 1, tc) + " } }\n", {"m.wrl"},
+         "Bad IndexedFaceSet: point 0 is not finite in world coordinates."},
+        {"one image, stream refused", kHeader + texturedShape("a.jpg", 0, tc + " creaseAngle 7"),
+         {"-kzf", "-log", "m.wrl"}, "Internal error: Compression failed"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeImage(dir, "a.jpg", 16, 8, 90);
+        writeImage(dir, "b.jpg", 8, 8, 30);
+        dir.write("m.wrl", c.scene);
+        RunResult r = runKzfc(c.args, dir.path());
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.err, errorLine(c.message)) << c.what;
+        std::vector<std::string> files = dir.list();
+        files.erase(std::remove(files.begin(), files.end(), std::string("m-F.log")), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"a.jpg", "b.jpg", "m.wrl"})) << c.what;
+    }
+
+    // The wrl file cannot be opened: the image written before it goes too.
+    TempDir dir;
+    writeImage(dir, "a.jpg", 16, 8, 90);
+    dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, tc));
+    mkdir(dir.file("out.wrl").c_str(), 0755);
+    RunResult r = runKzfc({"m.wrl", "out"}, dir.path());
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.err, errorLine("Cannot open output wrl file."));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "m.wrl", "out.wrl"}));
+}
+
 TEST(Kzfc, TextureCoordinatesWithoutTextureNameNoImage)
 {
     TempDir dir;
