@@ -56,7 +56,7 @@ struct KZF_Settings {
     bool colorsAsProperties = false;
     bool convertToManifold = false;
     bool isTextured = false;
-    // jpgName was written by this run; it is removed when the process ends before the run finished.
+    // jpgName was created by this run; it is removed when the process ends before the run finished.
     bool pendingTextureImage = false;
 
     std::vector<unsigned char> jpegBlock;

@@ -473,6 +473,41 @@ TEST(Kzfc, FailedTexturedRunLeavesNoImage)
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "m.wrl", "out.wrl"}));
 }
 
+TEST(Kzfc, ImageThatWouldOverwriteATextureIsRefused)
+{
+    const std::string tc = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    const BadRun cases[] = {
+        {"one texture", {"-kzf", "m.wrl", "out"}, kHeader + texturedShape("out.jpg", 0, tc), ""},
+        {"one texture in the input directory", {"-idsub", "m", "sub/out"}, kHeader + texturedShape("out.jpg", 0, tc), ""},
+        {"packed textures", {"m.wrl", "out"}, kHeader + texturedShape("a.jpg", 0, tc) + texturedShape("out.jpg", 1, tc), ""},
+    };
+    for (const BadRun& c : cases) {
+        TempDir dir;
+        mkdir(dir.file("sub").c_str(), 0755);
+        writeImage(dir, "a.jpg", 16, 8, 90);
+        writeImage(dir, "out.jpg", 8, 8, 30);
+        writeImage(dir, "sub/out.jpg", 8, 8, 30);
+        const std::string image = dir.read("out.jpg");
+        dir.write("m.wrl", c.input);
+        // Read from the input directory: only sub/out.jpg is there to be read.
+        const bool inSub = c.args[0] == "-idsub";
+        if (inSub) {
+            std::remove(dir.file("out.jpg").c_str());
+            dir.write("sub/m.wrl", c.input);
+        }
+        RunResult r = runKzfc(c.args, dir.path());
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.err, errorLine("The output file would overwrite the input file.")) << c.what;
+        if (!inSub) {
+            EXPECT_EQ(dir.read("out.jpg"), image) << c.what;
+        }
+        EXPECT_EQ(dir.read("sub/out.jpg"), image) << c.what;
+        EXPECT_EQ(dir.list(), inSub ? (std::vector<std::string>{"a.jpg", "m.wrl", "sub"})
+                                    : (std::vector<std::string>{"a.jpg", "m.wrl", "out.jpg", "sub"}))
+            << c.what;
+    }
+}
+
 TEST(Kzfc, TextureCoordinatesWithoutTextureNameNoImage)
 {
     TempDir dir;
