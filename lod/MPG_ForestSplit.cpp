@@ -206,6 +206,9 @@ int MPG_LevelMesh::constructForestSplit(const std::vector<int>& cluster, std::ve
     }
 
     vertexOrder.assign(static_cast<size_t>(nClusters), -1);
+    std::vector<int> treeOfCoarseVertex(static_cast<size_t>(std::max(nVc, nClusters)), -1);
+    std::vector<int> treeOfCoarseEdge(static_cast<size_t>(nEc), -1);
+    int treeNumber = 0;
     std::vector<int> successor(static_cast<size_t>(nVf), -1);
     std::vector<unsigned char> walked(static_cast<size_t>(nF), 0);
     std::vector<StackEntry> stack;
@@ -306,6 +309,38 @@ int MPG_LevelMesh::constructForestSplit(const std::vector<int>& cluster, std::ve
             if (q < 0) return 0;
             if (q == s0) break;
         }
+
+        // A decoder finds the loop by walking around the tree's forest edges in the coarse
+        // mesh. So no other tree may touch its coarse vertices, and away from the mesh boundary
+        // its forest edges must form a tree passed once on each side.
+        const int n = static_cast<int>(loop->size());
+        bool interior = true;
+        int nTreeEdges = 0;
+        int nTreeVertices = 0;
+        for (int i = 0; i < n; ++i) {
+            const int u = (*loop)[i];
+            const int v = (*loop)[i + 1 < n ? i + 1 : 0];
+            const int c = cluster[u];
+            if (treeOfCoarseVertex[c] != treeNumber) {
+                if (treeOfCoarseVertex[c] >= 0) return 0;
+                treeOfCoarseVertex[c] = treeNumber;
+                ++nTreeVertices;
+            }
+            const MPG_Edge* fineEdge = findEdge(u, v);
+            if (fineEdge == nullptr) return 0;
+            if (!isPolygonBoundary(fineEdge->getIndex())) {
+                interior = false;
+                continue;
+            }
+            const MPG_Edge* coarseEdge = coarse.findEdge(c, cluster[v]);
+            if (coarseEdge == nullptr) return 0;
+            if (treeOfCoarseEdge[coarseEdge->getIndex()] != treeNumber) {
+                treeOfCoarseEdge[coarseEdge->getIndex()] = treeNumber;
+                ++nTreeEdges;
+            }
+        }
+        if (interior && (n != 2 * nTreeEdges || nTreeEdges != nTreeVertices - 1)) return 0;
+        ++treeNumber;
     }
 
     for (int v = 0; v < nVf; ++v) {

@@ -1,6 +1,7 @@
 #include "MPG_Compress.h"
 
 #include "KZF_Settings.h"
+#include "MPG_CompressLevels.h"
 #include "MPG_Ifs.h"
 #include "MPG_MeshTs.h"
 #include "MPG_TriangleTree.h"
@@ -34,11 +35,18 @@ bool MPG_IfsQ::compress(MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNor
     MPG_CompressRun run(*this, buffer, bitsPerCoord, bitsPerNormal, bitsPerColor, bitsPerTexCoord,
                         hierarchicalMode, log);
     if (!run.prepareMesh()) return false;
+    // In hierarchical mode the face set becomes its coarsest level, coded as the base mesh, and
+    // the finer levels follow as refinement layers.
+    MPG_CompressLevels levels;
     if (hierarchicalMode) {
-        // The levels of detail and refinement layers are not part of this encoder yet.
-        std::fprintf(log, "MPG_IfsQ::compress: hierarchical mode is not available\n");
-        return false;
+        const KZF_Settings& s = KZF_settings;
+        if (!levels.prepareLevels(*this, bitsPerCoord, bitsPerNormal, bitsPerColor, bitsPerTexCoord, saveWrlLevels,
+                                  s.outDir ? s.outDir->c_str() : nullptr, s.inputName ? s.inputName->c_str() : nullptr))
+            return false;
     }
-    return run.quantizeAttributes() && run.buildConnectivity() && run.writeStreamHeader() &&
-           run.encodeBaseLayer();
+    if (!run.quantizeAttributes() || !run.buildConnectivity() || !run.writeStreamHeader() || !run.encodeBaseLayer())
+        return false;
+    return !hierarchicalMode ||
+           levels.encodeRefinementLayers(buffer, run._coordCoder, run._normalCoder, run._colorCoder,
+                                         run._texCoordCoder, run._v_traversal, run._faceOrder, run._triData);
 }

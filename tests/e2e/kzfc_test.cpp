@@ -746,6 +746,52 @@ TEST(Kzfc, RefusedCompressedRunsWriteNoStream)
     EXPECT_NE(r.err.find(errorLine("Internal error closing output file.")), std::string::npos) << r.err;
 }
 
+TEST(Kzfc, HierarchicalModeWritesRefinementLayers)
+{
+    // A closed sphere and an open grid: each a base mesh followed by refinement layers 1, 2, ...
+    std::string grid = kHeader + "Shape { geometry IndexedFaceSet { solid FALSE coord Coordinate { point [";
+    const int n = 16;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            grid += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * 7 + y * 3) % 5 * 0.1) + ",";
+    grid += "] } coordIndex [";
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int v = y * n + x;
+            grid += std::to_string(v) + " " + std::to_string(v + 1) + " " + std::to_string(v + n + 1) + " -1 " +
+                    std::to_string(v) + " " + std::to_string(v + n + 1) + " " + std::to_string(v + n) + " -1 ";
+        }
+    grid += "] } }\n";
+    const std::pair<const char*, std::string> scenes[] = {
+        {"sphere", kHeader + "Shape { geometry Sphere { radius 2 } }\n"},
+        {"grid", grid},
+    };
+    for (const auto& [what, scene] : scenes) {
+        TempDir dir;
+        dir.write("m.wrl", scene);
+        RunResult r = runKzfc({"-kzf", "-hm", "m.wrl"}, dir.path());
+        EXPECT_EQ(r.exitCode, 0) << what << r.err;
+        EXPECT_NE(r.err.find("  hierarchicalMode   = true\n"), std::string::npos) << what;
+        const std::string bytes = dir.read("m-F.kzf");
+        expectKzfStream(bytes, what);
+        EXPECT_NE(bytes.find(std::string("\x00\x30\x01\x00\x32\x00\xA0", 7)), std::string::npos) << what;
+        EXPECT_NE(bytes.find(std::string("\x00\x30\x02\x00\x32\x02\x40", 7)), std::string::npos) << what;
+    }
+}
+
+TEST(Kzfc, HierarchicalModeRefusesPerFaceColours)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader + "Shape { appearance Appearance { material Material { } } geometry Sphere { } }\n" +
+                           "Shape { geometry IndexedFaceSet { colorPerVertex FALSE color Color { color [1 0 0] }"
+                           " coord Coordinate { point [0 0 5, 1 0 5, 0 1 5] } coordIndex [0 1 2 -1] } }\n");
+    RunResult r = runKzfc({"-kzf", "-hm", "m.wrl"}, dir.path());
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_NE(r.err.find("refinement layers cannot carry attributes bound per face or per corner"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"m.wrl"});
+}
+
 TEST(Kzfc, EverySampleSceneCompresses)
 {
     struct Case {

@@ -314,8 +314,10 @@ TEST(MPG_Compress, TetrahedronStreamFraming) {
 }
 
 TEST(MPG_Compress, HierarchicalModeIsRefusedBeforeAnyOutput) {
+    // Hierarchical mode takes triangles only.
     MPG_IfsQ ifs;
-    tetrahedron(ifs);
+    ifs.getCoord() = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    ifs.getCoordIndex() = {0, 1, 2, 3, -1};
     MPG_ByteBuffer buf;
     LogCapture log;
     EXPECT_FALSE(ifs.compress(&buf, 10, 9, 6, 10, true, false));

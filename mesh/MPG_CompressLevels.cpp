@@ -1,0 +1,361 @@
+#include "MPG_CompressLevels.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "KZF_Settings.h"
+#include "MPG_AttributeCoder.h"
+#include "MPG_BitWriter.h"
+#include "MPG_ByteBuffer.h"
+#include "MPG_Ifs.h"
+#include "MPG_Mesh.h"
+#include "MPG_MqCoder.h"
+#include "MPG_Quantizer.h"
+#include "MPG_TriangleTree.h"
+#include "MPG_UnionFind.h"
+
+namespace {
+
+enum { e_Coord = 0, e_Normal = 1, e_Color = 2, e_TexCoord = 3 };
+
+// Ints per value of each attribute: coordinates, one normal code, colours, texture coordinates.
+const int kTuple[4] = {3, 1, 3, 2};
+
+// The outputs of one forest split, released together.
+struct SplitOutputs {
+    std::vector<unsigned char> forestEdge;
+    std::vector<MPG_TriangleTree*> trees;
+    std::vector<int> vertexOrder;
+    std::vector<int> faceOrder;
+    std::vector<std::vector<int>*> loops;
+    std::vector<std::vector<int>*> lists;
+    ~SplitOutputs() {
+        for (MPG_TriangleTree* t : trees) delete t;
+        for (std::vector<int>* l : loops) delete l;
+        for (std::vector<int>* l : lists) delete l;
+    }
+};
+
+bool writeSmoothing(MPG_BitWriter& writer, const MPG_SmoothingStep& s) {
+    const bool on = s._steps > 0 && (s._lambda != 0 || s._mu != 0);
+    if (!writer.putBit(on)) return false;
+    if (!on) return true;
+    return writer.putBits(8, static_cast<int64_t>(std::trunc(s._steps))) && writer.putFloat(s._lambda) &&
+           writer.putFloat(s._mu);
+}
+
+bool codeResidual(MPG_MqCoder& coder, int attribute, int bits, const int* values) {
+    switch (attribute) {
+    case e_Coord: return codeCoordValues(coder, bits, values);
+    case e_Normal: return codeNormalValues(coder, bits, values);
+    case e_Color: return codeColorValues(coder, bits, values);
+    default: return codeTexCoordValues(coder, bits, values);
+    }
+}
+
+} // namespace
+
+std::string MPG_levelFileName(const char* outDir, const char* inputName, int n) {
+    const std::string dir = outDir != nullptr ? outDir : ".";
+    const std::string name = inputName != nullptr ? inputName : "";
+    char number[16];
+    std::snprintf(number, sizeof number, "-C%02d.wrl", n);
+    return dir == "." ? name + number : dir + "/" + name + number;
+}
+
+MPG_CompressLevels::MPG_CompressLevels()
+    : _clustSurf(3), _binding{0, 0, 0, 0}, _pBuffer(nullptr), _pCoder{nullptr, nullptr, nullptr, nullptr},
+      _pTriData(nullptr), _layerNumber(1), _refinementCounter(0), _smoothing{} {}
+
+bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, int bitsPerCoord, int /*bitsPerNormal*/, int bitsPerColor,
+                                       int bitsPerTexCoord, bool saveWrlLevels, const char* outDir,
+                                       const char* inputName) {
+    _clustSurf.setIfsQ(ifs);
+    // A tree polygon that holds an edge of the mesh boundary has no place a decoder can find
+    // from the coarse mesh and its forest edges, so an open mesh keeps its boundary edges.
+    int boundaryCollapses = 1;
+    {
+        std::vector<int> faces = ifs.getCoordIndex();
+        const MPG_EdgeGraph edges(faces);
+        for (int e = 0; e < edges.getNumberOfEdges() && boundaryCollapses != 0; ++e)
+            if (edges.getNumberOfEdgeFaces(e) == 1) boundaryCollapses = 0;
+    }
+    if (!_clustSurf.buildLevels(1, boundaryCollapses)) return false;
+    const int levels = _clustSurf.getNumberOfLevels();
+    // The trees of a refinement layer have no values of their own for attributes bound per face
+    // or per corner; reading the base mesh's values for them would code values of other faces.
+    if (levels > 1) {
+        const MPG_Binding bindings[] = {_clustSurf.getNormalBinding(), _clustSurf.getColorBinding(),
+                                        _clustSurf.getTexCoordBinding()};
+        for (MPG_Binding b : bindings)
+            if (b == e_BindingPerFace || b == e_BindingPerCorner) {
+                std::fprintf(KZF_settings.logStream,
+                             "MPG_IfsQ::compress: refinement layers cannot carry attributes bound per face or "
+                             "per corner\n");
+                return false;
+            }
+    }
+
+    // The quantiser boxes cover every level: fitted to the input and grown over the simplified
+    // levels, whose merged positions may lie outside it. One level keeps the plain stream.
+    if (levels > 1) {
+        MPG_UniformQuantizer* q = ifs.getCoordQuantizer(bitsPerCoord);
+        if (q == nullptr) return false;
+        for (int k = 1; k < levels; ++k) q->growBox(_clustSurf.getNumberOfVertices(k), _clustSurf.getCoordData(k, 0));
+        if (_clustSurf.getColorBinding() != e_BindingNone) {
+            q = ifs.getColorQuantizer(bitsPerColor);
+            if (q == nullptr) return false;
+            for (int k = 1; k < levels; ++k) q->growBox(_clustSurf.getNumberOfColors(k), _clustSurf.getColorData(k, 0));
+        }
+        if (_clustSurf.getTexCoordBinding() != e_BindingNone) {
+            q = ifs.getTexCoordQuantizer(bitsPerTexCoord);
+            if (q == nullptr) return false;
+            for (int k = 1; k < levels; ++k)
+                q->growBox(_clustSurf.getNumberOfTexCoords(k), _clustSurf.getTexCoordData(k, 0));
+        }
+    }
+
+    if (saveWrlLevels) {
+        for (int j = 0; j < levels; ++j) {
+            MPG_Ifs level;
+            if (!_clustSurf.getLevel(level, j)) continue;
+            level.writeVrml(MPG_levelFileName(outDir, inputName, levels - 1 - j).c_str(), nullptr);
+        }
+    }
+    if (levels > 1 && !_clustSurf.getLevel(ifs, levels - 1)) return false;
+    _binding[e_Coord] = ifs.getCoordBinding();
+    _binding[e_Normal] = ifs.getNormalBinding();
+    _binding[e_Color] = ifs.getColorBinding();
+    _binding[e_TexCoord] = ifs.getTexCoordBinding();
+    return true;
+}
+
+bool MPG_CompressLevels::quantizeLevel(int level, std::vector<int> (&values)[4]) const {
+    std::vector<float> floats;
+    for (int k = 0; k < 4; ++k) {
+        values[k].clear();
+        if (_binding[k] == e_BindingNone) continue;
+        bool ok = false;
+        switch (k) {
+        case e_Coord: ok = _clustSurf.getCoords(level, floats); break;
+        case e_Normal: ok = _clustSurf.getNormals(level, floats); break;
+        case e_Color: ok = _clustSurf.getColors(level, floats); break;
+        default: ok = _clustSurf.getTexCoords(level, floats); break;
+        }
+        if (!ok) return false;
+        if (floats.empty()) continue;
+        if (k == e_Normal) {
+            MPG_NormalQuantizer* q = _pCoder[k]->getNormalQuantizer();
+            if (q == nullptr || !q->quantizeVector(floats, values[k])) return false;
+        } else {
+            MPG_UniformQuantizer* q = _pCoder[k]->getQuantizer();
+            if (q == nullptr || !q->quantizeVector(floats, values[k])) return false;
+        }
+    }
+    return true;
+}
+
+bool MPG_CompressLevels::encodeRefinementLayers(MPG_ByteBuffer* buffer, MPG_AttributeCoder& coordCoder,
+                                                MPG_AttributeCoder& normalCoder, MPG_AttributeCoder& colorCoder,
+                                                MPG_AttributeCoder& texCoordCoder, const std::vector<int>& vertexOrder,
+                                                const std::vector<int>& faceOrder, const std::vector<int>& triData) {
+    const int levels = _clustSurf.getNumberOfLevels();
+    if (levels <= 1) return true;
+    if (buffer == nullptr) return false;
+    _pBuffer = buffer;
+    _pCoder[e_Coord] = &coordCoder;
+    _pCoder[e_Normal] = &normalCoder;
+    _pCoder[e_Color] = &colorCoder;
+    _pCoder[e_TexCoord] = &texCoordCoder;
+    _pTriData = &triData;
+    // Refinement trees carry no per-vertex values; the residues do.
+    for (MPG_AttributeCoder* coder : _pCoder)
+        if (coder->getBinding() == e_BindingPerVertex) coder->setBinding(e_BindingNone);
+    if (!quantizeLevel(levels - 1, _coarse)) return false;
+    _smoothing[0] = MPG_SmoothingStep{};
+    _smoothing[1] = MPG_SmoothingStep{};
+    _layerNumber = 1;
+    _refinementCounter = 0;
+    _vertexOrder = vertexOrder;
+    _faceOrder = faceOrder;
+    for (int f = levels - 2; f >= 0; --f)
+        if (!encodeRefinementLayer(f)) return false;
+    return true;
+}
+
+bool MPG_CompressLevels::encodeRefinementLayer(int f) {
+    MPG_ByteBuffer* buffer = _pBuffer;
+    const int b = f + 1;
+
+    // Layer and refinement headers.
+    if (!buffer->writeStartCode(e_StartLayer)) return false;
+    {
+        MPG_BitWriter writer(buffer);
+        if (!writer.putBits(8, _layerNumber) || !writer.align()) return false;
+    }
+    ++_layerNumber;
+    if (!buffer->writeStartCode(e_StartRefinement)) return false;
+    {
+        MPG_BitWriter writer(buffer);
+        if (!writer.putBits(8, _refinementCounter)) return false;
+        ++_refinementCounter;
+        if (!writer.putBits(2, 1)) return false;
+        ++_refinementCounter;
+        if (!writeSmoothing(writer, _smoothing[0]) || !writeSmoothing(writer, _smoothing[1]) || !writer.align())
+            return false;
+    }
+    // Smoothing is never switched on; a record that asks for it cannot be honoured.
+    if (_smoothing[0]._enabled || _smoothing[1]._enabled) return false;
+
+    std::vector<int> fine[4];
+    if (!quantizeLevel(f, fine)) return false;
+    const int nVf = _clustSurf.getNumberOfVertices(f);
+    const int nVc = _clustSurf.getNumberOfVertices(b);
+    std::vector<int> levelFaces;
+    if (!_clustSurf.getCoordIndex(f, levelFaces)) return false;
+    const int* map = _clustSurf.getVertexMap(f);
+    if (map == nullptr) return false;
+    for (int i = 0; i < nVf; ++i)
+        if (map[i] < 0 || map[i] >= nVc) return false;
+
+    // Predictions: each fine vertex starts from its coarse vertex's value.
+    std::vector<int> prediction[4];
+    for (int k = 0; k < 4; ++k) {
+        if (_binding[k] != e_BindingPerVertex) continue;
+        const int t = kTuple[k];
+        if (_coarse[k].size() < static_cast<size_t>(nVc) * t || fine[k].size() < static_cast<size_t>(nVf) * t)
+            return false;
+        prediction[k].resize(static_cast<size_t>(nVf) * t);
+        for (int i = 0; i < nVf; ++i)
+            for (int j = 0; j < t; ++j) prediction[k][static_cast<size_t>(i) * t + j] = _coarse[k][static_cast<size_t>(map[i]) * t + j];
+    }
+
+    // Clusters numbered in the decoder's order of the coarse vertices.
+    std::vector<int> position;
+    if (!invertPermutation(_vertexOrder, position) || static_cast<int>(position.size()) != nVc) return false;
+    std::vector<int> cluster(static_cast<size_t>(nVf));
+    for (int i = 0; i < nVf; ++i) cluster[i] = position[map[i]];
+    _vertexOrder.clear();
+
+    // Fine faces (triangles) in the decoder's order of the coarse faces, then the collapsing
+    // ones; the fine mesh is built once, on that order.
+    if (levelFaces.size() % 4 != 0) return false;
+    const int nFf = static_cast<int>(levelFaces.size() / 4);
+    std::vector<int> kept, collapsed;
+    for (int g = 0; g < nFf; ++g) {
+        const int* t = &levelFaces[4 * static_cast<size_t>(g)];
+        if (t[0] < 0 || t[1] < 0 || t[2] < 0 || t[3] >= 0 || t[0] >= nVf || t[1] >= nVf || t[2] >= nVf) return false;
+        const int c0 = cluster[t[0]], c1 = cluster[t[1]], c2 = cluster[t[2]];
+        (c0 != c1 && c1 != c2 && c2 != c0 ? kept : collapsed).push_back(g);
+    }
+    if (_faceOrder.size() != kept.size()) return false;
+    std::vector<int> order;
+    order.reserve(kept.size() + collapsed.size());
+    for (int c : _faceOrder) {
+        if (c < 0 || c >= static_cast<int>(kept.size())) return false;
+        order.push_back(kept[c]);
+    }
+    order.insert(order.end(), collapsed.begin(), collapsed.end());
+    if (!isPermutation(order)) return false;
+    std::vector<int> fineFaces;
+    fineFaces.reserve(levelFaces.size());
+    for (int g : order) fineFaces.insert(fineFaces.end(), &levelFaces[4 * static_cast<size_t>(g)], &levelFaces[4 * static_cast<size_t>(g)] + 4);
+    MPG_LevelMesh fineMesh(fineFaces);
+    if (!fineMesh.isValid()) return false;
+
+    SplitOutputs split;
+    if (fineMesh.constructForestSplit(cluster, split.forestEdge, split.trees, split.vertexOrder, split.faceOrder,
+                                      split.loops, split.lists) != 1)
+        return false;
+    _faceOrder.assign(split.faceOrder.size(), 0);
+    for (size_t s = 0; s < split.faceOrder.size(); ++s) {
+        const int p = split.faceOrder[s];
+        if (p < 0 || p >= static_cast<int>(order.size())) return false;
+        _faceOrder[s] = order[p];
+    }
+    if (static_cast<int>(split.vertexOrder.size()) != nVf || !isPermutation(split.vertexOrder)) return false;
+    _vertexOrder = split.vertexOrder;
+
+    MPG_MqCoder coder;
+    coder.attach(buffer);
+    coder.start();
+    resetAllContexts();
+    int readPosition = 0;
+
+    // Forest edges and trees, component by component of the coarse mesh.
+    std::vector<int> coarseFaces;
+    MPG_LevelMesh coarse(fineFaces, cluster, coarseFaces);
+    if (!coarse.isValid() || coarse.getNumberOfEdges() != static_cast<int>(split.forestEdge.size())) return false;
+    const std::vector<int> none;
+    std::vector<int> noVisited;
+    // The trees of each coarse component, in tree order (ascending smallest vertex), which is
+    // the order a decoder takes the forest sets of the component in. Later layers number their
+    // vertices so that one component's are not contiguous, so the trees are grouped here.
+    const int nComponents = coarse.getNumberOfComponents();
+    std::vector<int> componentOf(static_cast<size_t>(coarse.getNumberOfVertices()), -1);
+    for (int cc = 0; cc < nComponents; ++cc)
+        for (int k = 0; k < coarse.getNumberOfComponentVertices(cc); ++k) {
+            const int v = coarse.getComponentVertex(cc, k);
+            if (v >= 0 && v < static_cast<int>(componentOf.size())) componentOf[v] = cc;
+        }
+    std::vector<std::vector<int>> treesOf(static_cast<size_t>(nComponents));
+    for (size_t t = 0; t < split.trees.size(); ++t) {
+        if (split.loops[t]->empty()) return false;
+        const int c = cluster[split.loops[t]->front()];
+        if (c < 0 || c >= static_cast<int>(componentOf.size()) || componentOf[c] < 0) return false;
+        treesOf[componentOf[c]].push_back(static_cast<int>(t));
+    }
+    int cc = 0;
+    for (coarse.firstComponent(); !coarse.isComponentEnd(); coarse.nextComponent(), ++cc) {
+        const int n = coarse.getNumberOfComponentVertices();
+        if (n <= 0) continue;
+        MPG_UnionFind sets(n, nullptr);
+        for (const MPG_Edge* e = coarse.getFirstComponentEdge(); e != nullptr; e = coarse.getNextComponentEdge()) {
+            const int a = coarse.getVertexLocalIndex(e->getVertex(0));
+            const int c = coarse.getVertexLocalIndex(e->getVertex(1));
+            if (a < 0 || c < 0 || a >= n || c >= n) return false;
+            if (sets.find(a) == sets.find(c)) continue;
+            const int bit = split.forestEdge[e->getIndex()] ? 1 : 0;
+            coder.codeBit(bit, ctxForestEdge);
+            if (bit) sets.unite(a, c);
+        }
+        int nTrees = 0;
+        for (int i = 0; i < n; ++i)
+            if (sets.find(i) == i && sets.getSize(i) > 1) ++nTrees;
+        // Every forest set of the component is one of its trees.
+        if (nTrees != static_cast<int>(treesOf[cc].size())) return false;
+        for (int t : treesOf[cc]) {
+            const MPG_TriangleTree* tree = split.trees[t];
+            if (!tree->encode(coder)) return false;
+            if (!tree->encodeData(coder, 0, none, noVisited, none, *_pCoder[e_Coord], *_pCoder[e_Normal],
+                                  *_pCoder[e_Color], *_pCoder[e_TexCoord], *_pTriData, readPosition))
+                return false;
+        }
+    }
+
+    // Residues of the per-vertex attributes, tree by tree in the same order, along each loop.
+    for (const std::vector<int>& trees : treesOf)
+        for (int t : trees) {
+            const std::vector<int>& loop = *split.loops[t];
+            for (int k = 0; k < 4; ++k) {
+                if (_binding[k] != e_BindingPerVertex) continue;
+                const int tuple = kTuple[k];
+                const int bits = _pCoder[k]->getBits();
+                for (int q : loop) {
+                    if (q < 0 || q >= nVf) return false;
+                    int residual[3];
+                    for (int j = 0; j < tuple; ++j) {
+                        const size_t at = static_cast<size_t>(q) * tuple + j;
+                        residual[j] = fine[k][at] - prediction[k][at];
+                    }
+                    if (!codeResidual(coder, k, bits, residual)) return false;
+                }
+            }
+        }
+    coder.codeBypassBit(0);
+    coder.finish();
+
+    for (int k = 0; k < 4; ++k) _coarse[k].swap(fine[k]);
+    return true;
+}

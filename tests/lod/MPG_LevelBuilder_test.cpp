@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KZF_Settings.h"
+#include "MPG_ClustSurf.h"
+#include "MPG_Mesh.h"
+#include "MPG_TriangleTree.h"
+
+namespace {
+
+using Floats = std::vector<float>;
+using Ints = std::vector<int>;
+
+// An icosahedron subdivided `depth` times onto the unit sphere.
+MPG_Ifs icosphere(int depth) {
+    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    Floats p = {-1, t, 0, 1, t, 0, -1, -t, 0, 1, -t, 0, 0, -1, t, 0, 1, t,
+                0, -1, -t, 0, 1, -t, t, 0, -1, t, 0, 1, -t, 0, -1, -t, 0, 1};
+    Ints f = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7, 6, 7, 1, 8,
+              3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
+    for (int d = 0; d < depth; ++d) {
+        std::map<std::pair<int, int>, int> mid;
+        auto midpoint = [&](int a, int b) {
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            auto it = mid.find(key);
+            if (it != mid.end()) return it->second;
+            const int v = static_cast<int>(p.size() / 3);
+            for (int k = 0; k < 3; ++k) p.push_back((p[3 * a + k] + p[3 * b + k]) / 2);
+            mid[key] = v;
+            return v;
+        };
+        Ints g;
+        for (size_t i = 0; i < f.size(); i += 3) {
+            const int a = f[i], b = f[i + 1], c = f[i + 2];
+            const int ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+            g.insert(g.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+        }
+        f = g;
+    }
+    MPG_Ifs ifs;
+    for (size_t i = 0; i < p.size(); i += 3) {
+        const float n = std::sqrt(p[i] * p[i] + p[i + 1] * p[i + 1] + p[i + 2] * p[i + 2]);
+        for (int k = 0; k < 3; ++k) ifs._coord_VEC.push_back(p[i + k] / n);
+    }
+    for (size_t i = 0; i < f.size(); i += 3) ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {f[i], f[i + 1], f[i + 2], -1});
+    return ifs;
+}
+
+// An open n x n grid in the plane z = 0, with a gentle bump so that not every collapse is free.
+MPG_Ifs grid(int n) {
+    MPG_Ifs ifs;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float fx = static_cast<float>(x) / (n - 1), fy = static_cast<float>(y) / (n - 1);
+            ifs._coord_VEC.insert(ifs._coord_VEC.end(), {fx, fy, 0.1f * std::sin(3 * fx) * std::cos(2 * fy)});
+        }
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int v = y * n + x;
+            ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {v, v + 1, v + n + 1, -1, v, v + n + 1, v + n, -1});
+        }
+    return ifs;
+}
+
+int countFaces(const Ints& faces) {
+    int n = 0;
+    for (int c : faces) n += c < 0;
+    return n;
+}
+
+// Silences the simplifier's log while alive.
+struct QuietLog {
+    FILE* saved;
+    FILE* file;
+    QuietLog() : saved(KZF_settings.logStream), file(std::tmpfile()) { KZF_settings.logStream = file; }
+    ~QuietLog() {
+        KZF_settings.logStream = saved;
+        std::fclose(file);
+    }
+};
+
+// Every property a built hierarchy must have, down to a forest split between each pair.
+void checkHierarchy(const MPG_ClustSurf& cs, int eulerCharacteristic) {
+    const int levels = cs.getNumberOfLevels();
+    ASSERT_GE(levels, 1);
+    ASSERT_LE(levels, 10);
+    const int nV0 = cs.getNumberOfVertices(0);
+    for (int k = 0; k < levels; ++k) {
+        SCOPED_TRACE(k);
+        const int nV = cs.getNumberOfVertices(k);
+        if (k > 0) {
+            EXPECT_LT(nV, cs.getNumberOfVertices(k - 1));
+            EXPECT_GT(static_cast<long long>(cs.getNumberOfVertices(k - 1)) * 100, nV0);
+        }
+        Ints faces;
+        ASSERT_TRUE(cs.getCoordIndex(k, faces));
+        const int nF = countFaces(faces);
+        for (int c : faces) ASSERT_LT(c, nV);
+        if (cs.getColorBinding() == e_BindingPerFace) {
+            EXPECT_EQ(cs.getNumberOfColors(k), nF);
+        }
+        if (cs.getColorBinding() == e_BindingPerVertex) {
+            EXPECT_EQ(cs.getNumberOfColors(k), nV);
+        }
+        MPG_Ifs level;
+        ASSERT_TRUE(cs.getLevel(level, k));
+        EXPECT_EQ(level._coordIndex_VEC, faces);
+
+        MPG_LevelMesh mesh(faces);
+        EXPECT_TRUE(mesh.isManifold());
+        EXPECT_EQ(mesh.getNumberOfVertices() - mesh.getNumberOfEdges() + nF, eulerCharacteristic);
+
+        if (k + 1 < levels) {
+            const int* map = cs.getVertexMap(k);
+            ASSERT_NE(map, nullptr);
+            Ints cluster(map, map + nV);
+            for (int c : cluster) ASSERT_TRUE(c >= 0 && c < cs.getNumberOfVertices(k + 1));
+            std::vector<unsigned char> forestEdge;
+            std::vector<MPG_TriangleTree*> trees;
+            Ints vertexOrder, faceOrder;
+            std::vector<std::vector<int>*> loops, lists;
+            EXPECT_EQ(mesh.constructForestSplit(cluster, forestEdge, trees, vertexOrder, faceOrder, loops, lists), 1);
+            for (auto* t : trees) delete t;
+            for (auto* l : loops) delete l;
+            for (auto* l : lists) delete l;
+        }
+    }
+}
+
+} // namespace
+
+TEST(MPG_LevelBuilder, RefusesWhatItCannotSimplify) {
+    MPG_ClustSurf empty;
+    EXPECT_FALSE(empty.buildLevels(1));
+
+    struct Case {
+        const char* name;
+        MPG_Ifs ifs;
+    };
+    MPG_Ifs quad = grid(3);
+    quad._coordIndex_VEC.insert(quad._coordIndex_VEC.end(), {0, 1, 4, 3, -1});
+    MPG_Ifs noFace = grid(3);
+    noFace._coordIndex_VEC.clear();
+    MPG_Ifs shortNormals = grid(3);
+    shortNormals._normal_VEC.assign(3 * 8, 0.5f); // 8 normals for 9 vertices
+    MPG_Ifs shortColors = grid(3);
+    shortColors._color_VEC.assign(3 * 7, 0.5f); // 7 colours for 8 faces
+    shortColors._colorPerVertex = false;
+    MPG_Ifs shortTexCoords = grid(3);
+    shortTexCoords._texCoord_VEC.assign(2 * 4, 0.5f);
+    shortTexCoords._texCoordIndex_VEC.assign({0, 1, 2, -1});
+    const Case cases[] = {{"quad", quad}, {"no face", noFace}, {"short normals", shortNormals},
+                          {"short colours", shortColors}, {"short texture coordinates", shortTexCoords}};
+    for (const Case& c : cases) {
+        MPG_ClustSurf cs;
+        cs = c.ifs;
+        EXPECT_FALSE(cs.buildLevels(1)) << c.name;
+        EXPECT_EQ(cs.getNumberOfLevels(), 1) << c.name;
+    }
+    MPG_ClustSurf noVertex;
+    MPG_Ifs ifs = grid(3);
+    ifs._coord_VEC.clear();
+    noVertex = ifs;
+    EXPECT_FALSE(noVertex.buildLevels(1));
+    MPG_ClustSurf flat;
+    flat = grid(3);
+    flat._dimension = 2;
+    EXPECT_FALSE(flat.buildLevels(1));
+}
+
+TEST(MPG_LevelBuilder, SphereWithPerFaceColoursGivesValidLevels) {
+    QuietLog quiet;
+    MPG_Ifs ifs = icosphere(3); // 642 vertices, 1280 faces
+    const int nF = countFaces(ifs._coordIndex_VEC);
+    for (int f = 0; f < nF; ++f) ifs._color_VEC.insert(ifs._color_VEC.end(), {f % 2 * 1.0f, 0.5f, 0.25f});
+    ifs._colorPerVertex = false;
+    MPG_ClustSurf cs;
+    cs = ifs;
+    ASSERT_TRUE(cs.buildLevels(1));
+    EXPECT_GT(cs.getNumberOfLevels(), 1);
+    checkHierarchy(cs, 2);
+}
+
+TEST(MPG_LevelBuilder, OpenGridWithPerVertexNormalsGivesValidLevels) {
+    QuietLog quiet;
+    MPG_Ifs ifs = grid(20);
+    for (size_t i = 0; i < ifs._coord_VEC.size(); i += 3) ifs._normal_VEC.insert(ifs._normal_VEC.end(), {0, 0, 1});
+    MPG_ClustSurf cs;
+    cs = ifs;
+    ASSERT_TRUE(cs.buildLevels(1));
+    EXPECT_GT(cs.getNumberOfLevels(), 1);
+    checkHierarchy(cs, 1);
+    for (int k = 0; k < cs.getNumberOfLevels(); ++k) EXPECT_EQ(cs.getNumberOfNormals(k), cs.getNumberOfVertices(k));
+}
+
+TEST(MPG_LevelBuilder, ExistingLevelsAreRebuiltFromLevelZero) {
+    QuietLog quiet;
+    MPG_ClustSurf fresh;
+    fresh = icosphere(2);
+    ASSERT_TRUE(fresh.buildLevels(1));
+    MPG_ClustSurf again;
+    again = icosphere(2);
+    ASSERT_TRUE(again.buildLevels(1));
+    ASSERT_TRUE(again.buildLevels(1));
+    EXPECT_EQ(again._coordOffset_VEC, fresh._coordOffset_VEC);
+    EXPECT_EQ(again._vertexMap_VEC, fresh._vertexMap_VEC);
+    EXPECT_EQ(again._coord_VEC, fresh._coord_VEC);
+}
+
+TEST(MPG_LevelBuilder, RefusedSimplificationKeepsTheLevelsBuilt) {
+    // Three triangles on the edge 0-1: the simplifier refuses the mesh, the build still succeeds.
+    MPG_Ifs ifs;
+    ifs._coord_VEC = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 1};
+    ifs._coordIndex_VEC = {0, 1, 2, -1, 1, 0, 3, -1, 0, 1, 4, -1};
+    MPG_ClustSurf cs;
+    cs = ifs;
+    FILE* saved = KZF_settings.logStream;
+    FILE* log = std::tmpfile();
+    KZF_settings.logStream = log;
+    const bool ok = cs.buildLevels(1);
+    KZF_settings.logStream = saved;
+    std::rewind(log);
+    char text[256] = {0};
+    const size_t n = std::fread(text, 1, sizeof text - 1, log);
+    std::fclose(log);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(cs.getNumberOfLevels(), 1);
+    EXPECT_EQ(std::string(text, n), "\"_smpIndexManifoldEdges\": non manifold edges were detected\n");
+}

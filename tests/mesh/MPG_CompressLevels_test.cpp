@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "KZF_Settings.h"
+#include "MPG_AttributeCoder.h"
+#include "MPG_ByteBuffer.h"
+#include "MPG_CompressLevels.h"
+#include "MPG_Ifs.h"
+#include "MPG_Mesh.h"
+#include "MPG_Quantizer.h"
+
+namespace {
+
+using Floats = std::vector<float>;
+using Ints = std::vector<int>;
+
+// An icosahedron subdivided `depth` times onto the unit sphere, with a bulge so that the
+// simplified positions move.
+void icosphere(MPG_Ifs& ifs, int depth) {
+    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    Floats p = {-1, t, 0, 1, t, 0, -1, -t, 0, 1, -t, 0, 0, -1, t, 0, 1, t,
+                0, -1, -t, 0, 1, -t, t, 0, -1, t, 0, 1, -t, 0, -1, -t, 0, 1};
+    Ints f = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7, 6, 7, 1, 8,
+              3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
+    for (int d = 0; d < depth; ++d) {
+        std::map<std::pair<int, int>, int> mid;
+        auto midpoint = [&](int a, int b) {
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            auto it = mid.find(key);
+            if (it != mid.end()) return it->second;
+            const int v = static_cast<int>(p.size() / 3);
+            for (int k = 0; k < 3; ++k) p.push_back((p[3 * a + k] + p[3 * b + k]) / 2);
+            mid[key] = v;
+            return v;
+        };
+        Ints g;
+        for (size_t i = 0; i < f.size(); i += 3) {
+            const int a = f[i], b = f[i + 1], c = f[i + 2];
+            const int ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+            g.insert(g.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+        }
+        f = g;
+    }
+    ifs.clear();
+    for (size_t i = 0; i < p.size(); i += 3) {
+        const float n = std::sqrt(p[i] * p[i] + p[i + 1] * p[i + 1] + p[i + 2] * p[i + 2]);
+        const float bulge = 1.0f + 0.3f * (p[i + 1] / n) * (p[i + 1] / n);
+        for (int k = 0; k < 3; ++k) ifs._coord_VEC.push_back(p[i + k] / n * bulge);
+    }
+    for (size_t i = 0; i < f.size(); i += 3) ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {f[i], f[i + 1], f[i + 2], -1});
+}
+
+int countFaces(const Ints& faces) {
+    int n = 0;
+    for (int c : faces) n += c < 0;
+    return n;
+}
+
+struct QuietLog {
+    FILE* saved;
+    FILE* file;
+    QuietLog() : saved(KZF_settings.logStream), file(std::tmpfile()) { KZF_settings.logStream = file; }
+    ~QuietLog() {
+        KZF_settings.logStream = saved;
+        std::fclose(file);
+    }
+};
+
+// Positions of every start code 00 xx with xx in 0x20 .. 0x32 (an MQ body never holds one).
+std::vector<size_t> startCodes(const MPG_ByteBuffer& buffer) {
+    std::vector<size_t> at;
+    const std::vector<uint8_t>& b = buffer.bytes();
+    for (size_t i = 0; i + 1 < b.size(); ++i)
+        if (b[i] == 0 && b[i + 1] >= 0x20 && b[i + 1] <= 0x32) at.push_back(i);
+    return at;
+}
+
+} // namespace
+
+TEST(MPG_CompressLevels, LevelFileNames) {
+    struct Case {
+        const char* dir;
+        const char* name;
+        int n;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {".", "scene", 0, "scene-C00.wrl"},   {"out", "scene", 2, "out/scene-C02.wrl"},
+        {nullptr, "scene", 1, "scene-C01.wrl"}, {"out", nullptr, 3, "out/-C03.wrl"},
+        {"a/b", "s t", 12, "a/b/s t-C12.wrl"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MPG_levelFileName(c.dir, c.name, c.n), c.expected);
+}
+
+TEST(MPG_CompressLevels, PreparedLevelsReplaceTheFaceSetAndShareOneBox) {
+    QuietLog quiet;
+    MPG_IfsQ ifs;
+    icosphere(ifs, 3);
+    char dir[] = "/tmp/kzfc_levels_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    MPG_CompressLevels levels;
+    ASSERT_TRUE(levels.prepareLevels(ifs, 10, 9, 6, 10, true, dir, "ball"));
+    const MPG_ClustSurf& cs = levels.getClustSurf();
+    const int n = levels.getNumberOfLevels();
+    ASSERT_GT(n, 2);
+
+    // The face set is the coarsest level.
+    Ints coarsest;
+    ASSERT_TRUE(cs.getCoordIndex(n - 1, coarsest));
+    EXPECT_EQ(ifs._coordIndex_VEC, coarsest);
+    EXPECT_EQ(ifs.getNumberOfVertices(), cs.getNumberOfVertices(n - 1));
+
+    // Every level comes back from the coordinate quantiser within a step: nothing is clamped.
+    MPG_UniformQuantizer* q = ifs.getCoordQuantizer(0);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->getBits(), 10);
+    const float step = q->getMaxExtent() / 1024.0f;
+    for (int k = 0; k < n; ++k) {
+        const int nV = cs.getNumberOfVertices(k);
+        Ints codes(3 * static_cast<size_t>(nV));
+        Floats back(codes.size());
+        ASSERT_TRUE(q->quantize(cs.getCoordData(k, 0), codes.data(), nV));
+        ASSERT_TRUE(q->dequantize(codes.data(), back.data(), nV));
+        for (size_t i = 0; i < back.size(); ++i) EXPECT_NEAR(back[i], cs.getCoordData(k, 0)[i], 1.5f * step) << k;
+    }
+
+    // One file per level; 00 is the coarsest, the highest number the input.
+    for (int j = 0; j < n; ++j) {
+        const std::string name = MPG_levelFileName(dir, "ball", j);
+        struct stat st;
+        ASSERT_EQ(stat(name.c_str(), &st), 0) << name;
+        if (j > 0) {
+            struct stat coarser;
+            ASSERT_EQ(stat(MPG_levelFileName(dir, "ball", j - 1).c_str(), &coarser), 0);
+            EXPECT_LT(coarser.st_size, st.st_size);
+        }
+    }
+    for (int j = 0; j < n; ++j) std::remove(MPG_levelFileName(dir, "ball", j).c_str());
+    EXPECT_NE(access(MPG_levelFileName(dir, "ball", n).c_str(), F_OK), 0);
+    rmdir(dir);
+}
+
+TEST(MPG_CompressLevels, OneLevelLeavesTheFaceSetAndWritesNoLayer) {
+    MPG_IfsQ ifs;
+    ifs._coord_VEC = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    ifs._coordIndex_VEC = {0, 1, 2, -1};
+    MPG_CompressLevels levels;
+    ASSERT_TRUE(levels.prepareLevels(ifs, 10, 9, 6, 10, false, ".", "tri"));
+    ASSERT_EQ(levels.getNumberOfLevels(), 1);
+    EXPECT_EQ(ifs._coordIndex_VEC, (Ints{0, 1, 2, -1}));
+    EXPECT_EQ(ifs.getCoordQuantizer(0), nullptr);
+    MPG_ByteBuffer buffer;
+    MPG_AttributeCoder coord(e_AttrCoord, e_BindingPerVertex, e_PredNone), normal(e_AttrNormal, 0, 0),
+        color(e_AttrColor, 0, 0), tex(e_AttrTexCoord, 0, 0);
+    EXPECT_TRUE(levels.encodeRefinementLayers(&buffer, coord, normal, color, tex, {0, 1, 2}, {0}, {}));
+    EXPECT_EQ(buffer.size(), 0u);
+    EXPECT_EQ(coord.getBinding(), e_BindingPerVertex);
+}
+
+TEST(MPG_CompressLevels, RefinementLayersAreFramedInOrder) {
+    QuietLog quiet;
+    MPG_IfsQ ifs;
+    icosphere(ifs, 3);
+    MPG_CompressLevels levels;
+    ASSERT_TRUE(levels.prepareLevels(ifs, 10, 9, 6, 10, false, ".", "ball"));
+    const int n = levels.getNumberOfLevels();
+    ASSERT_GE(n, 3);
+    MPG_AttributeCoder coord(e_AttrCoord, e_BindingPerVertex, e_PredNone), normal(e_AttrNormal, 0, 0),
+        color(e_AttrColor, 0, 0), tex(e_AttrTexCoord, 0, 0);
+    coord.setQuantizer(ifs.getCoordQuantizer(10));
+    // Any decoder order of the base mesh will do for the encoder.
+    Ints vertexOrder(ifs.getNumberOfVertices());
+    std::iota(vertexOrder.begin(), vertexOrder.end(), 0);
+    Ints faceOrder(countFaces(ifs._coordIndex_VEC));
+    std::iota(faceOrder.rbegin(), faceOrder.rend(), 0);
+
+    MPG_ByteBuffer bad;
+    Ints notAPermutation = vertexOrder;
+    notAPermutation[0] = notAPermutation[1];
+    EXPECT_FALSE(levels.encodeRefinementLayers(&bad, coord, normal, color, tex, notAPermutation, faceOrder, {}));
+
+    MPG_ByteBuffer buffer;
+    ASSERT_TRUE(levels.encodeRefinementLayers(&buffer, coord, normal, color, tex, vertexOrder, faceOrder, {}));
+    EXPECT_EQ(coord.getBinding(), e_BindingNone);
+    const std::vector<uint8_t>& b = buffer.bytes();
+    const std::vector<size_t> at = startCodes(buffer);
+    ASSERT_EQ(at.size(), 2u * (n - 1));
+    EXPECT_EQ(at[0], 0u);
+    for (int layer = 1; layer < n; ++layer) {
+        SCOPED_TRACE(layer);
+        const size_t l = at[2 * (layer - 1)];
+        const size_t r = at[2 * (layer - 1) + 1];
+        ASSERT_EQ(r, l + 3);
+        EXPECT_EQ(b[l + 1], 0x30);
+        EXPECT_EQ(b[l + 2], layer);
+        EXPECT_EQ(b[r + 1], 0x32);
+        EXPECT_EQ(b[r + 2], 2 * (layer - 1));
+        EXPECT_EQ(b[r + 3], layer == 1 ? 0xA0 : 0x40);
+        // A body follows every header.
+        const size_t end = static_cast<size_t>(2 * layer) < at.size() ? at[2 * layer] : b.size();
+        EXPECT_GT(end, r + 4);
+    }
+}
+
+namespace {
+
+std::vector<uint8_t> compressed(MPG_IfsQ& ifs, bool hierarchical, bool saveLevels, bool& ok) {
+    MPG_ByteBuffer buffer;
+    ok = ifs.compress(&buffer, 10, 9, 6, 10, hierarchical, saveLevels);
+    return buffer.bytes();
+}
+
+} // namespace
+
+TEST(MPG_CompressLevels, OneLevelStreamEqualsTheSingleLevelStream) {
+    // A tetrahedron cannot lose a vertex and stay a closed manifold: one level.
+    const float coords[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const int faces[] = {0, 2, 1, -1, 0, 1, 3, -1, 0, 3, 2, -1, 1, 2, 3, -1};
+    MPG_IfsQ a, b;
+    for (MPG_IfsQ* ifs : {&a, &b}) {
+        ifs->_coord_VEC.assign(std::begin(coords), std::end(coords));
+        ifs->_coordIndex_VEC.assign(std::begin(faces), std::end(faces));
+    }
+    QuietLog quiet;
+    bool okPlain = false, okLevels = false;
+    const std::vector<uint8_t> plain = compressed(a, false, false, okPlain);
+    const std::vector<uint8_t> levels = compressed(b, true, false, okLevels);
+    ASSERT_TRUE(okPlain);
+    ASSERT_TRUE(okLevels);
+    EXPECT_EQ(levels, plain);
+    EXPECT_EQ(b._coordIndex_VEC, a._coordIndex_VEC);
+}
+
+TEST(MPG_CompressLevels, HierarchicalStreamAndLevelFiles) {
+    QuietLog quiet;
+    char dir[] = "/tmp/kzfc_hm_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const auto savedDir = KZF_settings.outDir;
+    const auto savedName = KZF_settings.inputName;
+    KZF_settings.outDir = std::string(dir);
+    KZF_settings.inputName = std::string("ball");
+
+    MPG_IfsQ ifs;
+    icosphere(ifs, 2);
+    const size_t nV0 = ifs.getNumberOfVertices();
+    bool ok = false;
+    const std::vector<uint8_t> stream = compressed(ifs, true, true, ok);
+    KZF_settings.outDir = savedDir;
+    KZF_settings.inputName = savedName;
+    ASSERT_TRUE(ok);
+    // The face set is now the coarsest level.
+    EXPECT_LT(static_cast<size_t>(ifs.getNumberOfVertices()), nV0);
+
+    MPG_ByteBuffer copy;
+    copy.appendBytes(static_cast<int>(stream.size()), stream.data());
+    const std::vector<size_t> at = startCodes(copy);
+    // Header, layer 0, base mesh, then two sections per refinement layer.
+    ASSERT_GE(at.size(), 5u);
+    ASSERT_EQ(at.size() % 2, 1u);
+    const int layers = static_cast<int>(at.size() - 3) / 2;
+    for (int layer = 1; layer <= layers; ++layer) {
+        const size_t l = at[1 + 2 * layer];
+        EXPECT_EQ(stream[l + 1], 0x30);
+        EXPECT_EQ(stream[l + 2], layer);
+        EXPECT_EQ(stream[l + 4], 0x32);
+    }
+    EXPECT_EQ(stream.back(), 0xFF);
+
+    // One file per level, 00 the coarsest; nothing beyond.
+    for (int j = 0; j <= layers; ++j) {
+        const std::string name = MPG_levelFileName(dir, "ball", j);
+        EXPECT_EQ(access(name.c_str(), F_OK), 0) << name;
+        std::remove(name.c_str());
+    }
+    EXPECT_NE(access(MPG_levelFileName(dir, "ball", layers + 1).c_str(), F_OK), 0);
+    rmdir(dir);
+}
+
+TEST(MPG_CompressLevels, HierarchicalModeRefusesWhatItCannotSplit) {
+    QuietLog quiet;
+    struct Case {
+        const char* name;
+        std::vector<float> coords;
+        std::vector<int> faces;
+    };
+    const Case cases[] = {
+        {"quad", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 3, -1}},
+        // Two triangles meeting at one vertex.
+        {"not a manifold", {0, 0, 0, 1, 0, 0, 0, 1, 0, -1, 0, 0, 0, -1, 0}, {0, 1, 2, -1, 0, 3, 4, -1}},
+    };
+    for (const Case& c : cases) {
+        MPG_IfsQ ifs;
+        ifs._coord_VEC = c.coords;
+        ifs._coordIndex_VEC = c.faces;
+        bool ok = true;
+        const std::vector<uint8_t> stream = compressed(ifs, true, false, ok);
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_TRUE(stream.empty()) << c.name;
+    }
+}
+
+namespace {
+
+// An open n x n grid with a gentle height field.
+void openGrid(MPG_Ifs& ifs, int n) {
+    ifs.clear();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float fx = static_cast<float>(x) / (n - 1), fy = static_cast<float>(y) / (n - 1);
+            ifs._coord_VEC.insert(ifs._coord_VEC.end(), {fx, fy, 0.2f * std::sin(3 * fx) * std::cos(2 * fy)});
+        }
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int v = y * n + x;
+            ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {v, v + 1, v + n + 1, -1, v, v + n + 1, v + n, -1});
+        }
+}
+
+int boundaryEdges(const Ints& faces) {
+    Ints copy = faces;
+    MPG_LevelMesh mesh(copy);
+    mesh.getNumberOfEdges();
+    return mesh.getNumberOfBoundaryEdges();
+}
+
+} // namespace
+
+TEST(MPG_CompressLevels, OpenMeshesKeepTheirBoundary) {
+    QuietLog quiet;
+    MPG_IfsQ ifs;
+    openGrid(ifs, 20);
+    const int boundary = boundaryEdges(ifs._coordIndex_VEC);
+    MPG_CompressLevels levels;
+    ASSERT_TRUE(levels.prepareLevels(ifs, 10, 9, 6, 10, false, ".", "grid"));
+    ASSERT_GT(levels.getNumberOfLevels(), 1);
+    // No tree of a refinement layer holds a boundary edge: every level has the input's boundary.
+    for (int k = 0; k < levels.getNumberOfLevels(); ++k) {
+        Ints faces;
+        ASSERT_TRUE(levels.getClustSurf().getCoordIndex(k, faces));
+        EXPECT_EQ(boundaryEdges(faces), boundary) << k;
+    }
+}
+
+TEST(MPG_CompressLevels, PerFaceAndPerCornerValuesRefuseRefinement) {
+    QuietLog quiet;
+    for (int perCorner = 0; perCorner < 2; ++perCorner) {
+        MPG_IfsQ ifs;
+        icosphere(ifs, 2);
+        const int nF = countFaces(ifs._coordIndex_VEC);
+        if (perCorner) {
+            ifs._color_VEC = {1, 0, 0, 0, 1, 0};
+            for (int c : ifs._coordIndex_VEC) ifs._colorIndex_VEC.push_back(c < 0 ? -1 : c % 2);
+        } else {
+            for (int f = 0; f < nF; ++f) ifs._color_VEC.insert(ifs._color_VEC.end(), {f % 2 * 1.0f, 0.5f, 0.25f});
+            ifs._colorPerVertex = false;
+        }
+        bool ok = true;
+        const std::vector<uint8_t> stream = compressed(ifs, true, false, ok);
+        EXPECT_FALSE(ok) << perCorner;
+        EXPECT_TRUE(stream.empty()) << perCorner;
+    }
+}
+
+TEST(MPG_CompressLevels, SeveralComponentsRefineTogether) {
+    // Two spheres side by side: from the second layer on, the new vertices of both come after
+    // the coarse ones, so each component's trees must be picked by component.
+    QuietLog quiet;
+    MPG_IfsQ ifs;
+    icosphere(ifs, 2);
+    MPG_Ifs other;
+    icosphere(other, 2);
+    const int offset = ifs.getNumberOfVertices();
+    for (size_t i = 0; i < other._coord_VEC.size(); ++i)
+        ifs._coord_VEC.push_back(other._coord_VEC[i] + (i % 3 == 0 ? 3.0f : 0.0f));
+    for (int c : other._coordIndex_VEC) ifs._coordIndex_VEC.push_back(c < 0 ? c : c + offset);
+    bool ok = false;
+    const std::vector<uint8_t> stream = compressed(ifs, true, false, ok);
+    ASSERT_TRUE(ok);
+    MPG_ByteBuffer copy;
+    copy.appendBytes(static_cast<int>(stream.size()), stream.data());
+    EXPECT_GE(startCodes(copy).size(), 7u); // at least two refinement layers
+}
