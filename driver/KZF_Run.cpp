@@ -33,7 +33,10 @@ bool reportError(const char* message)
 bool readHead(const char* path, unsigned char* buffer, size_t count)
 {
     std::memset(buffer, 0, count);
-    FILE* f = std::fopen(KZF_SystemPath(path).c_str(), "r");
+    // Regular files only: opening a FIFO would wait for a writer.
+    const std::string systemPath = KZF_SystemPath(path);
+    struct stat st;
+    FILE* f = stat(systemPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(systemPath.c_str(), "r") : nullptr;
     if (f == nullptr) {
         reportError("Cannot open input file.");
         return false;

@@ -147,6 +147,8 @@ TEST(Kzfc, RefusedRunsReportTheirMessageAndWriteNothing)
         {"bpt", {"-bpt99999999999", "m.wrl"}, box, "Bad value for bitsPerTexCoord"},
         {"no input", {"-d"}, box, "No input file specified."},
         {"missing", {"absent.wrl"}, box, "Cannot open input file."},
+        {"directory", {"sub.wrl"}, box, "Cannot open input file."},
+        {"fifo", {"fifo.wrl"}, box, "Cannot open input file."},
         {"empty", {"m.wrl"}, "", "Input file is not in a recognizable format."},
         {"gzip", {"m.wrl"}, gzip, "Input file is GZIPed [not supported]."},
         {"vrml1", {"m.wrl"}, "#VRML V1.0 ascii\nSeparator { Cube { } }\n", "Input file is in VRML 1.0 format [not supported]."},
@@ -161,9 +163,14 @@ TEST(Kzfc, RefusedRunsReportTheirMessageAndWriteNothing)
     for (const BadRun& c : cases) {
         TempDir dir;
         if (!c.input.empty() || std::string(c.what) == "empty") dir.write("m.wrl", c.input);
-        RunResult r = runKzfc(c.args, dir.path());
+        const std::string what = c.what;
+        if (what == "directory") mkdir(dir.file("sub.wrl").c_str(), 0755);
+        if (what == "fifo") mkfifo(dir.file("fifo.wrl").c_str(), 0644);
+        RunResult r = runKzfc(c.args, dir.path(), 20);
+        EXPECT_FALSE(r.timedOut) << c.what;
         EXPECT_EQ(r.exitCode, 255) << c.what;
         EXPECT_EQ(r.err, errorLine(c.message)) << c.what;
+        if (what == "directory" || what == "fifo") std::remove(dir.file(what == "fifo" ? "fifo.wrl" : "sub.wrl").c_str());
         EXPECT_EQ(dir.list(), std::vector<std::string>{"m.wrl"}) << c.what;
         if (!c.input.empty()) {
             EXPECT_EQ(dir.read("m.wrl"), c.input) << c.what;
