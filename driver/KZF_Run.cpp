@@ -47,7 +47,7 @@ bool readHead(const char* path, unsigned char* buffer, size_t count)
     return true;
 }
 
-// At process exit: a texture image written by a run that did not finish is not left behind.
+// At process exit: a texture image created by a run that did not finish is not left behind.
 void removePendingTextureImage()
 {
     KZF_Settings& s = KZF_settings;
