@@ -67,6 +67,32 @@ inline void icosphere(MPG_Ifs& ifs, int depth, float bulge = 0.0f) {
         ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {f[i], f[i + 1], f[i + 2], -1});
 }
 
+// Face lists (each face followed by -1, as in a coordIndex) of meshes without coordinates.
+
+// A closed torus of n x n quads, each split into two triangles.
+inline std::vector<int> torus(int n) {
+    std::vector<int> f;
+    auto v = [n](int i, int j) { return ((i + n) % n) * n + (j + n) % n; };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            f.insert(f.end(), {v(i, j), v(i + 1, j), v(i + 1, j + 1), -1, v(i, j), v(i + 1, j + 1), v(i, j + 1), -1});
+    return f;
+}
+
+// A ring of n quadrilaterals.
+inline std::vector<int> annulus(int n) {
+    std::vector<int> f;
+    for (int i = 0; i < n; ++i) f.insert(f.end(), {i, (i + 1) % n, n + (i + 1) % n, n + i, -1});
+    return f;
+}
+
+// n separate triangles.
+inline std::vector<int> soup(int n) {
+    std::vector<int> f;
+    for (int t = 0; t < n; ++t) f.insert(f.end(), {3 * t, 3 * t + 1, 3 * t + 2, -1});
+    return f;
+}
+
 } // namespace mpgtest
 
 #endif
