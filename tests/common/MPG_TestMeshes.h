@@ -67,6 +67,22 @@ inline void icosphere(MPG_Ifs& ifs, int depth, float bulge = 0.0f) {
         ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {f[i], f[i + 1], f[i + 2], -1});
 }
 
+// An open n x n grid over the unit square, two triangles a quad, at heights
+// amplitude sin(3x) cos(2y) so that not every collapse is free.
+inline void bumpyGrid(MPG_Ifs& ifs, int n, float amplitude) {
+    ifs.clear();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float fx = static_cast<float>(x) / (n - 1), fy = static_cast<float>(y) / (n - 1);
+            ifs._coord_VEC.insert(ifs._coord_VEC.end(), {fx, fy, amplitude * std::sin(3 * fx) * std::cos(2 * fy)});
+        }
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int v = y * n + x;
+            ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {v, v + 1, v + n + 1, -1, v, v + n + 1, v + n, -1});
+        }
+}
+
 // Face lists (each face followed by -1, as in a coordIndex) of meshes without coordinates.
 
 // A closed torus of n x n quads, each split into two triangles.

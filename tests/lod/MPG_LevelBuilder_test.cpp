@@ -29,16 +29,7 @@ MPG_Ifs icosphere(int depth) {
 // An open n x n grid in the plane z = 0, with a gentle bump so that not every collapse is free.
 MPG_Ifs grid(int n) {
     MPG_Ifs ifs;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const float fx = static_cast<float>(x) / (n - 1), fy = static_cast<float>(y) / (n - 1);
-            ifs._coord_VEC.insert(ifs._coord_VEC.end(), {fx, fy, 0.1f * std::sin(3 * fx) * std::cos(2 * fy)});
-        }
-    for (int y = 0; y + 1 < n; ++y)
-        for (int x = 0; x + 1 < n; ++x) {
-            const int v = y * n + x;
-            ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {v, v + 1, v + n + 1, -1, v, v + n + 1, v + n, -1});
-        }
+    mpgtest::bumpyGrid(ifs, n, 0.1f);
     return ifs;
 }
 

@@ -273,19 +273,7 @@ TEST(MPG_CompressLevels, HierarchicalModeRefusesWhatItCannotSplit) {
 namespace {
 
 // An open n x n grid with a gentle height field.
-void openGrid(MPG_Ifs& ifs, int n) {
-    ifs.clear();
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const float fx = static_cast<float>(x) / (n - 1), fy = static_cast<float>(y) / (n - 1);
-            ifs._coord_VEC.insert(ifs._coord_VEC.end(), {fx, fy, 0.2f * std::sin(3 * fx) * std::cos(2 * fy)});
-        }
-    for (int y = 0; y + 1 < n; ++y)
-        for (int x = 0; x + 1 < n; ++x) {
-            const int v = y * n + x;
-            ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {v, v + 1, v + n + 1, -1, v, v + n + 1, v + n, -1});
-        }
-}
+void openGrid(MPG_Ifs& ifs, int n) { mpgtest::bumpyGrid(ifs, n, 0.2f); }
 
 int boundaryEdges(const Ints& faces) {
     Ints copy = faces;
