@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "KZF_LogCapture.h"
-#include "KZF_Settings.h"
 #include "MPG_ClustSurf.h"
 #include "MPG_Mesh.h"
 #include "MPG_TestMeshes.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "KZF_LogCapture.h"
-#include "KZF_Settings.h"
 #include "MPG_SimplifierEntry.h"
 #include "SimplifierMeshes.h"
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "KZF_LogCapture.h"
-#include "KZF_Settings.h"
 #include "MPG_SmpEdgeTable.h"
 
 using namespace smp;

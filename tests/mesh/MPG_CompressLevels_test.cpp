@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <map>
 #include <numeric>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 #include "KZF_LogCapture.h"

@@ -7,7 +7,6 @@
 
 #include "KZF_Platform.h"
 #include "KZF_LogCapture.h"
-#include "KZF_Settings.h"
 #include "MPG_MeshTs.h"
 
 namespace {
