@@ -301,13 +301,20 @@ std::string texturedShape(const std::string& url, float z, const std::string& te
            " } }\n";
 }
 
+// a.jpg (64 x 32) and b.jpg (32 x 64), which pack side by side into one 96 x 64 image.
+void writeTwoImages(const TempDir& dir)
+{
+    writeImage(dir, "a.jpg", 64, 32, 40);
+    writeImage(dir, "b.jpg", 32, 64, 200);
+}
+
+const std::string kTexCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+
 TEST(Kzfc, TwoTexturesArePackedIntoOneImageAndTheirCoordinatesRemapped)
 {
     TempDir dir;
-    writeImage(dir, "a.jpg", 64, 32, 40);
-    writeImage(dir, "b.jpg", 32, 64, 200);
-    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
-    dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, texCoord) + texturedShape("b.jpg", 1, texCoord));
+    writeTwoImages(dir);
+    dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, kTexCoord) + texturedShape("b.jpg", 1, kTexCoord));
     const std::string out = convert(dir, {"m.wrl"});
     EXPECT_NE(out.find("  texture ImageTexture {\n    url \"m-F.jpg\"\n  }\n"), std::string::npos) << out;
     EXPECT_NE(out.find("  texCoord TextureCoordinate {\n   point [\n"
@@ -324,8 +331,7 @@ TEST(Kzfc, TwoTexturesArePackedIntoOneImageAndTheirCoordinatesRemapped)
 TEST(Kzfc, SharedTextureCoordinatesAreRemappedOnce)
 {
     TempDir dir;
-    writeImage(dir, "a.jpg", 64, 32, 40);
-    writeImage(dir, "b.jpg", 32, 64, 200);
+    writeTwoImages(dir);
     dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, "DEF TC TextureCoordinate { point [0 0, 1 0, 1 1] }") +
                            texturedShape("b.jpg", 1, "USE TC"));
     const std::string out = convert(dir, {"m.wrl"});
@@ -338,13 +344,11 @@ TEST(Kzfc, SharedTextureCoordinatesAreRemappedOnce)
 TEST(Kzfc, TextureUsedByOneShapeSeveralTimesIsPackedOnce)
 {
     TempDir dir;
-    writeImage(dir, "a.jpg", 64, 32, 40);
-    writeImage(dir, "b.jpg", 32, 64, 200);
-    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
-    dir.write("m.wrl", kHeader + "DEF T " + texturedShape("a.jpg", 0, texCoord) +
+    writeTwoImages(dir);
+    dir.write("m.wrl", kHeader + "DEF T " + texturedShape("a.jpg", 0, kTexCoord) +
                            "Transform { translation 0 0 1 children [ USE T ] }\n"
                            "Transform { translation 0 0 2 children [ USE T ] }\n" +
-                           texturedShape("b.jpg", 5, texCoord));
+                           texturedShape("b.jpg", 5, kTexCoord));
     const std::string out = convert(dir, {"m.wrl"});
     // Two images side by side, not four: every use of T takes the matrix of a.jpg.
     const std::string a = "  0.0000   0.0000 \n  0.6667   0.0000 \n  0.6667   0.5000 \n";
@@ -360,14 +364,12 @@ TEST(Kzfc, TextureUsedByOneShapeSeveralTimesIsPackedOnce)
 TEST(Kzfc, TexturesThatAreNotShownAreNotLoaded)
 {
     TempDir dir;
-    writeImage(dir, "a.jpg", 64, 32, 40);
-    writeImage(dir, "b.jpg", 32, 64, 200);
-    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    writeTwoImages(dir);
     // missing.jpg does not exist: loading it would end the run.
-    dir.write("m.wrl", kHeader + "Switch { whichChoice 0 choice [\n" + texturedShape("a.jpg", 0, texCoord) +
-                           texturedShape("missing.jpg", 1, texCoord) + "] }\nLOD { level [\n" +
-                           texturedShape("b.jpg", 2, texCoord) + texturedShape("missing.jpg", 3, texCoord) +
-                           "] }\nSwitch { choice [ " + texturedShape("missing.jpg", 4, texCoord) + " ] }\n");
+    dir.write("m.wrl", kHeader + "Switch { whichChoice 0 choice [\n" + texturedShape("a.jpg", 0, kTexCoord) +
+                           texturedShape("missing.jpg", 1, kTexCoord) + "] }\nLOD { level [\n" +
+                           texturedShape("b.jpg", 2, kTexCoord) + texturedShape("missing.jpg", 3, kTexCoord) +
+                           "] }\nSwitch { choice [ " + texturedShape("missing.jpg", 4, kTexCoord) + " ] }\n");
     const std::string out = convert(dir, {"m.wrl"});
     EXPECT_NE(out.find("   point [\n  0.0000   0.0000   0.0000 \n  1.0000   0.0000   0.0000 \n"
                        "  1.0000   1.0000   0.0000 \n  0.0000   0.0000   2.0000 \n"
