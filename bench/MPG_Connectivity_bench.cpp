@@ -9,24 +9,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "BenchSupport.h"
 #include "MPG_MeshTs.h"
 #include "MPG_TriangleTree.h"
 #include "MPG_VertexGraph.h"
 
 namespace {
-
-std::vector<int> torus(int rows, int columns) {
-    auto vertex = [&](int r, int c) { return (r % rows) * columns + c % columns; };
-    std::vector<int> faces;
-    faces.reserve(static_cast<size_t>(rows) * columns * 8);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const int a = vertex(r, c), b = vertex(r, c + 1), d = vertex(r + 1, c), e = vertex(r + 1, c + 1);
-            faces.insert(faces.end(), {a, b, e, -1, a, e, d, -1});
-        }
-    return faces;
-}
 
 std::vector<int> soup(int n) {
     std::vector<int> faces;
@@ -36,8 +24,7 @@ std::vector<int> soup(int n) {
 }
 
 void represent(benchmark::State& state, const std::vector<int>& faces) {
-    FILE* saved = KZF_settings.logStream;
-    KZF_settings.logStream = std::fopen("/dev/null", "w");
+    bench::QuietLog quiet;
     int nV = 0;
     for (int v : faces) nV = v >= nV ? v + 1 : nV;
     std::vector<int> coords(3 * static_cast<size_t>(nV));
@@ -62,12 +49,10 @@ void represent(benchmark::State& state, const std::vector<int>& faces) {
         delete mesh;
         state.ResumeTiming();
     }
-    std::fclose(KZF_settings.logStream);
-    KZF_settings.logStream = saved;
     state.counters["triangles"] = static_cast<double>(faces.size() / 4);
 }
 
-void torusMillion(benchmark::State& state) { represent(state, torus(500, 1000)); }
+void torusMillion(benchmark::State& state) { represent(state, bench::torusFaces(500, 1000, true)); }
 void soupHundredThousand(benchmark::State& state) { represent(state, soup(100000)); }
 
 BENCHMARK(torusMillion)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -7,49 +7,28 @@
 // Run one benchmark per process (--benchmark_filter=build or =split) to read its peak memory.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "BenchSupport.h"
 #include "MPG_ClustSurf.h"
 #include "MPG_Mesh.h"
 #include "MPG_TriangleTree.h"
 
 namespace {
 
-// 708 x 708 points (999,698 triangles), heights ((7i + 13j) mod 17) / 17 as in convert_1m.sh.
+// 708 x 708 points (999,698 triangles).
 MPG_Ifs grid() {
     const int n = 708;
     MPG_Ifs ifs;
-    ifs._coord_VEC.reserve(3 * static_cast<size_t>(n) * n);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            ifs._coord_VEC.insert(ifs._coord_VEC.end(), {float(i), float(j), float((i * 7 + j * 13) % 17) / 17.0f});
-    ifs._coordIndex_VEC.reserve(8 * static_cast<size_t>(n - 1) * (n - 1));
-    for (int j = 0; j < n - 1; ++j)
-        for (int i = 0; i < n - 1; ++i) {
-            const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
-            ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {a, b, d, -1, a, d, c, -1});
-        }
+    ifs._coord_VEC = bench::gridCoords(n);
+    ifs._coordIndex_VEC = bench::gridFaces(n, true);
     return ifs;
 }
 
-double peakMegabytes() {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-struct QuietLog {
-    FILE* saved;
-    QuietLog() : saved(KZF_settings.logStream) { KZF_settings.logStream = std::fopen("/dev/null", "w"); }
-    ~QuietLog() {
-        std::fclose(KZF_settings.logStream);
-        KZF_settings.logStream = saved;
-    }
-};
+using bench::peakMegabytes;
+using bench::QuietLog;
 
 void BM_build(benchmark::State& state) {
     QuietLog quiet;

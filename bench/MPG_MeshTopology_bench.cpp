@@ -10,32 +10,16 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "MPG_Ifs.h"
 #include "MPG_IfsEditor.h"
 #include "MPG_Mesh.h"
 
 namespace {
 
-// A torus of rows x columns quads, two triangles each, consistently oriented; the vertex numbers
-// are shuffled when asked, as in a file whose vertices come in no useful order.
-std::vector<int> torus(int rows, int columns, bool shuffled) {
-    std::vector<int> number(static_cast<size_t>(rows) * columns);
-    std::iota(number.begin(), number.end(), 0);
-    if (shuffled) std::shuffle(number.begin(), number.end(), std::mt19937(12345));
-    auto vertex = [&](int r, int c) { return number[static_cast<size_t>(r % rows) * columns + c % columns]; };
-    std::vector<int> faces;
-    faces.reserve(static_cast<size_t>(rows) * columns * 8);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const int a = vertex(r, c), b = vertex(r, c + 1), d = vertex(r + 1, c), e = vertex(r + 1, c + 1);
-            faces.insert(faces.end(), {a, b, e, -1, a, e, d, -1});
-        }
-    return faces;
-}
-
 void topology(benchmark::State& state) {
     const bool shuffled = state.range(0) != 0;
-    const std::vector<int> faces = torus(500, 1000, shuffled);
+    const std::vector<int> faces = bench::torusFaces(500, 1000, true, shuffled);
     for (auto _ : state) {
         std::vector<int> list = faces;
         MPG_Mesh mesh(list);
@@ -71,7 +55,7 @@ BENCHMARK(fan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void convertToManifold(benchmark::State& state) {
     const int rows = 500, columns = 1000;
     MPG_Ifs base;
-    base.getCoordIndex() = torus(rows, columns, false);
+    base.getCoordIndex() = bench::torusFaces(rows, columns, true);
     std::vector<int>& index = base.getCoordIndex();
     for (size_t f = 0; f < index.size() / 4; ++f)
         if ((f / (2 * columns)) % 4 == 0) std::swap(index[4 * f + 1], index[4 * f + 2]);

@@ -11,16 +11,11 @@
 #include <cmath>
 #include <vector>
 
-#include "MPG_SimplifierEntry.h"
+#include "BenchSimplify.h"
 
 namespace {
 
-struct Mesh {
-    std::vector<float> coord;
-    std::vector<int> faces;
-    int nV() const { return static_cast<int>(coord.size() / 3); }
-    int nT() const { return static_cast<int>(faces.size() / 3); }
-};
+using bench::Mesh;
 
 Mesh hub(int n) {
     const int rings = 3;
@@ -44,20 +39,8 @@ Mesh hub(int n) {
 
 void simplifyHub(benchmark::State& state) {
     const Mesh mesh = hub(static_cast<int>(state.range(0)));
-    const float tolerance = smp::_smpBoundingBoxDiagonal(mesh.coord.data(), mesh.nV(), 3) / 20.0f;
     int newNV = 0, newNT = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<float> coord = mesh.coord;
-        std::vector<int> faces = mesh.faces;
-        std::vector<int> map(mesh.nV());
-        std::vector<float> error(mesh.nV(), 0.0f);
-        state.ResumeTiming();
-        if (!smp::_smpSimplify(mesh.nV(), coord.data(), newNV, mesh.nT(), faces.data(), newNT, nullptr, nullptr,
-                               nullptr, e_BindingNone, e_BindingNone, e_BindingNone, tolerance, map.data(),
-                               error.data(), 1, 1))
-            state.SkipWithError("simplification failed");
-    }
+    bench::simplifyEachIteration(state, mesh, newNV, newNT);
     state.counters["triangles"] = mesh.nT();
     state.counters["outTriangles"] = newNT;
 }

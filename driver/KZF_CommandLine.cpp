@@ -91,13 +91,13 @@ const std::vector<std::string>& KZF_UsageLines()
         "  are tessellated, its JPEG textures are packed into one image, and",
         "  every IndexedFaceSet is merged in world coordinates into a single",
         "  indexed face set with one binding per attribute.",
-        "  Output: outputBaseFname.wrl (one Shape with one IndexedFaceSet),",
-        "  and outputBaseFname.jpg when the scene is textured.",
+        "  Output: outputBaseFname.wrl (one Shape with one IndexedFaceSet), or",
+        "  outputBaseFname.kzf with -kzf; outputBaseFname.jpg when textured.",
         "  outputBaseFname defaults to baseFname with its extension as -F.",
         " ",
         "  Not supported: PROTO, gzip-compressed files, VRML 1.0 files.",
         "  Exit codes: 0 done, 1 usage, 255 error, 16 failed check, 2 scanner.",
-        "  -wrl, -kzf, -log, -od, -hm and the bit counts change no output.",
+        "  Bit counts apply to the -kzf stream; -log writes outputBaseFname.log.",
         "",
         rule,
         " ",
@@ -223,6 +223,8 @@ bool KZF_ReadArguments(int argc, char** argv)
     int positional = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
+        // An empty argument is no argument, as when the command line is split.
+        if (arg[0] == '\0') continue;
         if (applyOption(s, arg)) continue;
         if (arg[0] == '-') return KZF_Error("Unknown command line option.", KZF_ERROR_CODE, s.exitOnError);
         if (positional == 0)

@@ -34,6 +34,24 @@ bool reportError(const char* message)
     return KZF_Error(message, KZF_ERROR_CODE, KZF_settings.exitOnError);
 }
 
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// True when path names the same existing file as one of files.
+bool isOneOf(const std::string& path, const std::vector<std::string>& files)
+{
+    struct stat sp;
+    if (stat(path.c_str(), &sp) != 0) return false;
+    for (const std::string& f : files) {
+        struct stat sf;
+        if (stat(f.c_str(), &sf) == 0 && sf.st_dev == sp.st_dev && sf.st_ino == sp.st_ino) return true;
+    }
+    return false;
+}
+
 // The node held by an SFNode field when it is of the named type, else NULL.
 WRL_Node* childOfType(WRL_Node* node, int32_t position, const char* typeName)
 {
@@ -166,17 +184,24 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
 
     // 13. Textures.
     if (isTextured) {
+        const std::string jpgPath = KZF_SystemPath(*s.jpgName);
+        const char* const overwrite = "The output file would overwrite the input file.";
         if (faceSetCount == 1) {
+            std::vector<std::string> readFiles;
             if (imageTextureCount == 1) {
                 CLN_TextureLoader loader(scene, inDir, nullptr, &shapes);
                 if (loader.hasError()) return reportError(loader.getErrorMessage());
+                readFiles = loader.getReadFiles();
                 imageTextureCount = 0;
                 pixelTextureCount = 1;
             }
             if (pixelTextureCount == 1) {
-                const std::vector<std::string> names{KZF_SystemPath(*s.jpgName)};
+                if (isOneOf(jpgPath, readFiles)) return reportError(overwrite);
+                const bool existed = isRegularFile(jpgPath);
+                const std::vector<std::string> names{jpgPath};
                 CLN_TextureWriter writer(scene, &names, shapes[0]);
                 if (writer.hasError()) return reportError(writer.getErrorMessage());
+                s.pendingTextureImage = !existed;
             }
         } else {
             // One image per textured Shape in walk order, with the texture node it came from.
@@ -184,6 +209,8 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
             std::vector<const WRL_Node*> textures;
             CLN_TextureLoader loader(scene, inDir, &listed, &shapes, &textures);
             if (loader.hasError()) return reportError(loader.getErrorMessage());
+            if (isOneOf(jpgPath, loader.getReadFiles())) return reportError(overwrite);
+            const bool existed = isRegularFile(jpgPath);
             // Each distinct texture node is packed once; every Shape that uses it takes its matrix.
             std::vector<const WRL_SFImage*> images;
             std::vector<size_t> imageOfShape(listed.size());
@@ -210,9 +237,10 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
                 std::free(block);
                 std::free(pixels);
             } else {
-                encoded = packed.writeJpegFile(KZF_SystemPath(*s.jpgName).c_str());
+                encoded = packed.writeJpegFile(jpgPath.c_str());
             }
             if (!encoded) return reportError("Encoding flat jpeg image file failed.");
+            s.pendingTextureImage = !s.jpegToMemory && !existed;
             if (matrices.size() != images.size() || static_cast<int>(listed.size()) != textureCount)
                 return reportError("Internal error: wrong number of matrices");
             // A TextureCoordinate shared by several Shapes is remapped once.

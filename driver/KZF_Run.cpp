@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -32,7 +33,10 @@ bool reportError(const char* message)
 bool readHead(const char* path, unsigned char* buffer, size_t count)
 {
     std::memset(buffer, 0, count);
-    FILE* f = std::fopen(KZF_SystemPath(path).c_str(), "r");
+    // Regular files only: opening a FIFO would wait for a writer.
+    const std::string systemPath = KZF_SystemPath(path);
+    struct stat st;
+    FILE* f = stat(systemPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(systemPath.c_str(), "r") : nullptr;
     if (f == nullptr) {
         reportError("Cannot open input file.");
         return false;
@@ -40,6 +44,24 @@ bool readHead(const char* path, unsigned char* buffer, size_t count)
     const size_t got = std::fread(buffer, 1, count, f);
     (void)got;
     std::fclose(f);
+    return true;
+}
+
+// At process exit: a texture image created by a run that did not finish is not left behind.
+void removePendingTextureImage()
+{
+    KZF_Settings& s = KZF_settings;
+    if (!s.pendingTextureImage || !s.jpgName) return;
+    s.pendingTextureImage = false;
+    const std::string path = KZF_SystemPath(*s.jpgName);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+}
+
+// The run's outputs are complete: the texture image stays.
+bool finished()
+{
+    KZF_settings.pendingTextureImage = false;
     return true;
 }
 
@@ -73,6 +95,8 @@ bool KZF_IsVrml1File(const char* path)
 bool KZF_Run()
 {
     KZF_Settings& s = KZF_settings;
+    static const bool exitHandler = std::atexit(removePendingTextureImage) == 0;
+    (void)exitHandler;
 
     // 1. Ranges of the bit counts.
     if (s.bitsPerCoord < 1 || s.bitsPerCoord > 31) reportError("Bad value for bitsPerCoord");
@@ -132,7 +156,7 @@ bool KZF_Run()
             reportError("Input file is not in a recognizable format.");
         return false;
     }
-    if (sameFile(*s.inputPath, *s.wrlName) || sameFile(*s.inputPath, *s.jpgName) ||
+    if ((s.writeFlattenedWrl && sameFile(*s.inputPath, *s.wrlName)) || sameFile(*s.inputPath, *s.jpgName) ||
         (s.outputFormat == 1 && sameFile(*s.inputPath, *s.kzfName)) ||
         (s.logToFile && sameFile(*s.inputPath, *s.logName))) {
         reportError("The output file would overwrite the input file.");
@@ -188,10 +212,10 @@ bool KZF_Run()
             reportError("Cannot write output wrl file.");
             return false;
         }
-        return true;
+        return finished();
     }
     // The compressed branch.
-    if (s.outputFormat == 0) return true;
+    if (s.outputFormat == 0) return finished();
     MPG_ByteBuffer buffer;
     if (!buffer.setFileName(KZF_SystemPath(*s.kzfName).c_str())) {
         reportError("Cannot open KZF output file.");
@@ -207,5 +231,5 @@ bool KZF_Run()
         reportError("Internal error closing output file.");
         return false;
     }
-    return true;
+    return finished();
 }

@@ -31,13 +31,18 @@ void CLN_TextureLoader::listImage(const WRL_SFImage* pImage, const WRL_Node* pGe
     if (_pTexture_VOP != nullptr) _pTexture_VOP->push_back(pTexture);
 }
 
-bool CLN_TextureLoader::decode(WRL_SFImage* pImage, const char* url) const
+bool CLN_TextureLoader::decode(WRL_SFImage* pImage, const char* url)
 {
     // readJpegFile opens regular files only, so a url naming a FIFO or a device fails at once.
-    if (pImage->readJpegFile(url, 24, 0)) return true;
+    if (pImage->readJpegFile(url, 24, 0)) {
+        _readFile_VEC.push_back(url);
+        return true;
+    }
     if (_inDir == nullptr) return false;
     std::string path = std::string(_inDir) + "/" + url;
-    return pImage->readJpegFile(path.c_str(), 24, 0);
+    if (!pImage->readJpegFile(path.c_str(), 24, 0)) return false;
+    _readFile_VEC.push_back(path);
+    return true;
 }
 
 int CLN_TextureLoader::callback(int phase, WRL_State2* /*pState*/, WRL_Node* pNode)

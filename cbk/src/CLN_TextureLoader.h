@@ -33,6 +33,8 @@ public:
 
     bool hasError() const { return _errorMessage != nullptr; }
     const char* getErrorMessage() const { return _errorMessage; }
+    // The paths of the JPEG files decoded, in walk order.
+    const std::vector<std::string>& getReadFiles() const { return _readFile_VEC; }
 
 
     int callback(int phase, WRL_State2* pState, WRL_Node* pNode);
@@ -40,7 +42,7 @@ public:
 private:
     void listImage(const WRL_SFImage* pImage, const WRL_Node* pGeometry, const WRL_Node* pTexture);
     // Decodes the url, then "<inDir>/<url>", into the image.
-    bool decode(WRL_SFImage* pImage, const char* url) const;
+    bool decode(WRL_SFImage* pImage, const char* url);
 
     const char* _errorMessage;
     const char* _inDir;
@@ -50,6 +52,7 @@ private:
     bool _limited;
     std::set<const WRL_Node*> _onlyShapes;
     std::string _limitMessage; // the walk limit that stopped the walk, if any
+    std::vector<std::string> _readFile_VEC;
 };
 
 #endif

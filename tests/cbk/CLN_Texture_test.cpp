@@ -139,6 +139,7 @@ TEST_F(CLN_TextureTest, SharedTexturesAreConvertedOnceAndListedPerShape)
     EXPECT_EQ(texture(scene->rootNode_VOP[2]), first); // converted, though its Shape has no geometry
     // Listed once per Shape with geometry; the file's own PixelTexture unchanged (1 component).
     ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(loader.getReadFiles(), std::vector<std::string>{path}); // decoded once
     EXPECT_EQ(images[0], image(first));
     EXPECT_EQ(images[1], image(first));
     EXPECT_EQ(images[2]->_components, 1);
@@ -157,6 +158,8 @@ TEST_F(CLN_TextureTest, SharedAppearanceIsConvertedAtItsFirstShapeAndListedAtBot
     ASSERT_STREQ(pixels->getNodeDefinitionName(), "PixelTexture");
     EXPECT_EQ(texture(scene->rootNode_VOP[1]), pixels);
     EXPECT_EQ(images, (std::vector<const WRL_SFImage*>{image(pixels), image(pixels)}));
+    // Not found as given, so read from the input directory.
+    EXPECT_EQ(loader.getReadFiles(), std::vector<std::string>{dir + "/a.jpg"});
 }
 
 TEST_F(CLN_TextureTest, LoaderLimitedToShapesIgnoresTheOthers)

@@ -74,6 +74,15 @@ TEST(KZF_Usage, FortyFiveLinesWithRulesAndAlignedOptions)
     for (int i : {21, 30, 35, 40, 43}) EXPECT_EQ(lines[i], "") << i;
 }
 
+TEST(KZF_Usage, BannerNamesTheStreamAndTheLogThatTheOptionsWrite)
+{
+    std::string banner;
+    for (int i = 1; i < 17; ++i) banner += KZF_UsageLines()[i] + "\n";
+    EXPECT_NE(banner.find("outputBaseFname.kzf with -kzf"), std::string::npos) << banner;
+    EXPECT_NE(banner.find("-log writes outputBaseFname.log"), std::string::npos) << banner;
+    EXPECT_EQ(banner.find("change no output"), std::string::npos) << banner;
+}
+
 TEST(KZF_UsageDeathTest, PrintsToStderrAndExitsWithOne)
 {
     EXPECT_EXIT(KZF_PrintUsage(), testing::ExitedWithCode(1), "USAGE: kzfc \\[options\\] baseFname");

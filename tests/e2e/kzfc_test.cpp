@@ -147,6 +147,8 @@ TEST(Kzfc, RefusedRunsReportTheirMessageAndWriteNothing)
         {"bpt", {"-bpt99999999999", "m.wrl"}, box, "Bad value for bitsPerTexCoord"},
         {"no input", {"-d"}, box, "No input file specified."},
         {"missing", {"absent.wrl"}, box, "Cannot open input file."},
+        {"directory", {"sub.wrl"}, box, "Cannot open input file."},
+        {"fifo", {"fifo.wrl"}, box, "Cannot open input file."},
         {"empty", {"m.wrl"}, "", "Input file is not in a recognizable format."},
         {"gzip", {"m.wrl"}, gzip, "Input file is GZIPed [not supported]."},
         {"vrml1", {"m.wrl"}, "#VRML V1.0 ascii\nSeparator { Cube { } }\n", "Input file is in VRML 1.0 format [not supported]."},
@@ -161,9 +163,14 @@ TEST(Kzfc, RefusedRunsReportTheirMessageAndWriteNothing)
     for (const BadRun& c : cases) {
         TempDir dir;
         if (!c.input.empty() || std::string(c.what) == "empty") dir.write("m.wrl", c.input);
-        RunResult r = runKzfc(c.args, dir.path());
+        const std::string what = c.what;
+        if (what == "directory") mkdir(dir.file("sub.wrl").c_str(), 0755);
+        if (what == "fifo") mkfifo(dir.file("fifo.wrl").c_str(), 0644);
+        RunResult r = runKzfc(c.args, dir.path(), 20);
+        EXPECT_FALSE(r.timedOut) << c.what;
         EXPECT_EQ(r.exitCode, 255) << c.what;
         EXPECT_EQ(r.err, errorLine(c.message)) << c.what;
+        if (what == "directory" || what == "fifo") std::remove(dir.file(what == "fifo" ? "fifo.wrl" : "sub.wrl").c_str());
         EXPECT_EQ(dir.list(), std::vector<std::string>{"m.wrl"}) << c.what;
         if (!c.input.empty()) {
             EXPECT_EQ(dir.read("m.wrl"), c.input) << c.what;
@@ -294,13 +301,20 @@ std::string texturedShape(const std::string& url, float z, const std::string& te
            " } }\n";
 }
 
+// a.jpg (64 x 32) and b.jpg (32 x 64), which pack side by side into one 96 x 64 image.
+void writeTwoImages(const TempDir& dir)
+{
+    writeImage(dir, "a.jpg", 64, 32, 40);
+    writeImage(dir, "b.jpg", 32, 64, 200);
+}
+
+const std::string kTexCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+
 TEST(Kzfc, TwoTexturesArePackedIntoOneImageAndTheirCoordinatesRemapped)
 {
     TempDir dir;
-    writeImage(dir, "a.jpg", 64, 32, 40);
-    writeImage(dir, "b.jpg", 32, 64, 200);
-    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
-    dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, texCoord) + texturedShape("b.jpg", 1, texCoord));
+    writeTwoImages(dir);
+    dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, kTexCoord) + texturedShape("b.jpg", 1, kTexCoord));
     const std::string out = convert(dir, {"m.wrl"});
     EXPECT_NE(out.find("  texture ImageTexture {\n    url \"m-F.jpg\"\n  }\n"), std::string::npos) << out;
     EXPECT_NE(out.find("  texCoord TextureCoordinate {\n   point [\n"
@@ -317,8 +331,7 @@ TEST(Kzfc, TwoTexturesArePackedIntoOneImageAndTheirCoordinatesRemapped)
 TEST(Kzfc, SharedTextureCoordinatesAreRemappedOnce)
 {
     TempDir dir;
-    writeImage(dir, "a.jpg", 64, 32, 40);
-    writeImage(dir, "b.jpg", 32, 64, 200);
+    writeTwoImages(dir);
     dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, "DEF TC TextureCoordinate { point [0 0, 1 0, 1 1] }") +
                            texturedShape("b.jpg", 1, "USE TC"));
     const std::string out = convert(dir, {"m.wrl"});
@@ -331,13 +344,11 @@ TEST(Kzfc, SharedTextureCoordinatesAreRemappedOnce)
 TEST(Kzfc, TextureUsedByOneShapeSeveralTimesIsPackedOnce)
 {
     TempDir dir;
-    writeImage(dir, "a.jpg", 64, 32, 40);
-    writeImage(dir, "b.jpg", 32, 64, 200);
-    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
-    dir.write("m.wrl", kHeader + "DEF T " + texturedShape("a.jpg", 0, texCoord) +
+    writeTwoImages(dir);
+    dir.write("m.wrl", kHeader + "DEF T " + texturedShape("a.jpg", 0, kTexCoord) +
                            "Transform { translation 0 0 1 children [ USE T ] }\n"
                            "Transform { translation 0 0 2 children [ USE T ] }\n" +
-                           texturedShape("b.jpg", 5, texCoord));
+                           texturedShape("b.jpg", 5, kTexCoord));
     const std::string out = convert(dir, {"m.wrl"});
     // Two images side by side, not four: every use of T takes the matrix of a.jpg.
     const std::string a = "  0.0000   0.0000 \n  0.6667   0.0000 \n  0.6667   0.5000 \n";
@@ -353,14 +364,12 @@ TEST(Kzfc, TextureUsedByOneShapeSeveralTimesIsPackedOnce)
 TEST(Kzfc, TexturesThatAreNotShownAreNotLoaded)
 {
     TempDir dir;
-    writeImage(dir, "a.jpg", 64, 32, 40);
-    writeImage(dir, "b.jpg", 32, 64, 200);
-    const std::string texCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    writeTwoImages(dir);
     // missing.jpg does not exist: loading it would end the run.
-    dir.write("m.wrl", kHeader + "Switch { whichChoice 0 choice [\n" + texturedShape("a.jpg", 0, texCoord) +
-                           texturedShape("missing.jpg", 1, texCoord) + "] }\nLOD { level [\n" +
-                           texturedShape("b.jpg", 2, texCoord) + texturedShape("missing.jpg", 3, texCoord) +
-                           "] }\nSwitch { choice [ " + texturedShape("missing.jpg", 4, texCoord) + " ] }\n");
+    dir.write("m.wrl", kHeader + "Switch { whichChoice 0 choice [\n" + texturedShape("a.jpg", 0, kTexCoord) +
+                           texturedShape("missing.jpg", 1, kTexCoord) + "] }\nLOD { level [\n" +
+                           texturedShape("b.jpg", 2, kTexCoord) + texturedShape("missing.jpg", 3, kTexCoord) +
+                           "] }\nSwitch { choice [ " + texturedShape("missing.jpg", 4, kTexCoord) + " ] }\n");
     const std::string out = convert(dir, {"m.wrl"});
     EXPECT_NE(out.find("   point [\n  0.0000   0.0000   0.0000 \n  1.0000   0.0000   0.0000 \n"
                        "  1.0000   1.0000   0.0000 \n  0.0000   0.0000   2.0000 \n"
@@ -428,6 +437,84 @@ TEST(Kzfc, SingleTextureIsWrittenUnderTheOutputName)
     ASSERT_TRUE(image.readJpegFile(dir.file("m-F.jpg").c_str(), 24, 0));
     EXPECT_EQ(image.getWidth(), 16);
     EXPECT_EQ(image.getHeight(), 8);
+}
+
+TEST(Kzfc, FailedTexturedRunLeavesNoImage)
+{
+    const std::string tc = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    const std::string huge = "Transform { scale 1e30 1e30 1e30 children Transform { scale 1e30 1 1 children ";
+    struct Case {
+        const char* what;
+        std::string scene;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"one image, points leave the float range", kHeader + huge + texturedShape("a.jpg", 0, tc) + " } }\n",
+         {"m.wrl"}, "Bad IndexedFaceSet: point 0 is not finite in world coordinates."},
+        {"packed image, points leave the float range",
+         kHeader + texturedShape("a.jpg", 0, tc) + huge + texturedShape("b.jpg", 1, tc) + " } }\n", {"m.wrl"},
+         "Bad IndexedFaceSet: point 0 is not finite in world coordinates."},
+        {"one image, stream refused", kHeader + texturedShape("a.jpg", 0, tc + " creaseAngle 7"),
+         {"-kzf", "-log", "m.wrl"}, "Internal error: Compression failed"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeImage(dir, "a.jpg", 16, 8, 90);
+        writeImage(dir, "b.jpg", 8, 8, 30);
+        dir.write("m.wrl", c.scene);
+        RunResult r = runKzfc(c.args, dir.path());
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.err, errorLine(c.message)) << c.what;
+        std::vector<std::string> files = dir.list();
+        files.erase(std::remove(files.begin(), files.end(), std::string("m-F.log")), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"a.jpg", "b.jpg", "m.wrl"})) << c.what;
+    }
+
+    // The wrl file cannot be opened: the image written before it goes too.
+    TempDir dir;
+    writeImage(dir, "a.jpg", 16, 8, 90);
+    dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, tc));
+    mkdir(dir.file("out.wrl").c_str(), 0755);
+    RunResult r = runKzfc({"m.wrl", "out"}, dir.path());
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.err, errorLine("Cannot open output wrl file."));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "m.wrl", "out.wrl"}));
+}
+
+TEST(Kzfc, ImageThatWouldOverwriteATextureIsRefused)
+{
+    const std::string tc = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+    const BadRun cases[] = {
+        {"one texture", {"-kzf", "m.wrl", "out"}, kHeader + texturedShape("out.jpg", 0, tc), ""},
+        {"one texture in the input directory", {"-idsub", "m", "sub/out"}, kHeader + texturedShape("out.jpg", 0, tc), ""},
+        {"packed textures", {"m.wrl", "out"}, kHeader + texturedShape("a.jpg", 0, tc) + texturedShape("out.jpg", 1, tc), ""},
+    };
+    for (const BadRun& c : cases) {
+        TempDir dir;
+        mkdir(dir.file("sub").c_str(), 0755);
+        writeImage(dir, "a.jpg", 16, 8, 90);
+        writeImage(dir, "out.jpg", 8, 8, 30);
+        writeImage(dir, "sub/out.jpg", 8, 8, 30);
+        const std::string image = dir.read("out.jpg");
+        dir.write("m.wrl", c.input);
+        // Read from the input directory: only sub/out.jpg is there to be read.
+        const bool inSub = c.args[0] == "-idsub";
+        if (inSub) {
+            std::remove(dir.file("out.jpg").c_str());
+            dir.write("sub/m.wrl", c.input);
+        }
+        RunResult r = runKzfc(c.args, dir.path());
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.err, errorLine("The output file would overwrite the input file.")) << c.what;
+        if (!inSub) {
+            EXPECT_EQ(dir.read("out.jpg"), image) << c.what;
+        }
+        EXPECT_EQ(dir.read("sub/out.jpg"), image) << c.what;
+        EXPECT_EQ(dir.list(), inSub ? (std::vector<std::string>{"a.jpg", "m.wrl", "sub"})
+                                    : (std::vector<std::string>{"a.jpg", "m.wrl", "out.jpg", "sub"}))
+            << c.what;
+    }
 }
 
 TEST(Kzfc, TextureCoordinatesWithoutTextureNameNoImage)
@@ -591,6 +678,26 @@ TEST(Kzfc, KzfWritesTheCompressedStreamOnly)
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.read("m-F.wrl"), kBoxFlattened);
+
+    // The stream m.kzf leaves the input m.wrl alone, so the output base name m is no overwrite.
+    r = runKzfc({"-kzf", "m.wrl", "m"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(dir.read("m.wrl"), kHeader + "Shape { geometry Box { size 2 4 6 } }\n");
+    expectKzfStream(dir.read("m.kzf"), "output base name of the input");
+}
+
+TEST(Kzfc, EmptyArgumentsAreNoArguments)
+{
+    TempDir dir;
+    dir.write("m.wrl", kHeader + "Shape { geometry Box { size 2 4 6 } }\n");
+    RunResult r = runKzfc({"", "m.wrl", ""}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"m-F.wrl", "m.wrl"}));
+    EXPECT_EQ(dir.read("m-F.wrl"), kBoxFlattened);
+
+    r = runKzfc({""}, dir.path());
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_EQ(r.err, errorLine("No input file specified."));
 }
 
 TEST(Kzfc, LogOptionSendsTheTracesToTheLogFile)

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "KZF_LogCapture.h"
 #include "MPG_ClustSurf.h"
 #include "MPG_Quantizer.h"
 
@@ -54,24 +54,7 @@ void threeLevels(MPG_ClustSurf& cs) {
     appendLevel(cs, {0, 1, 2}, tuples(3, 3), {7, 7, 7});
 }
 
-struct LogCapture {
-    FILE* saved;
-    FILE* file;
-    LogCapture() : saved(KZF_settings.logStream), file(std::tmpfile()) { KZF_settings.logStream = file; }
-    ~LogCapture() {
-        KZF_settings.logStream = saved;
-        std::fclose(file);
-    }
-    std::string text() {
-        std::fflush(file);
-        std::rewind(file);
-        std::string s;
-        char buf[256];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) s.append(buf, n);
-        return s;
-    }
-};
+using kzftest::LogCapture;
 
 } // namespace
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "KZF_LogCapture.h"
 #include "MPG_SimplifierEntry.h"
 #include "SimplifierMeshes.h"
 
@@ -14,26 +14,7 @@ using namespace smptest;
 
 namespace {
 
-// Captures what the simplifier writes to the log stream during its lifetime.
-class LogCapture {
-public:
-    LogCapture() : _saved(KZF_settings.logStream), _file(std::tmpfile()) { KZF_settings.logStream = _file; }
-    ~LogCapture() {
-        KZF_settings.logStream = _saved;
-        std::fclose(_file);
-    }
-    std::string text() {
-        std::fflush(_file);
-        std::rewind(_file);
-        std::string s;
-        for (int c = std::fgetc(_file); c != EOF; c = std::fgetc(_file)) s += static_cast<char>(c);
-        return s;
-    }
-
-private:
-    FILE* _saved;
-    FILE* _file;
-};
+using kzftest::LogCapture;
 
 // One call of the simplifier over copies of a mesh and its attributes.
 struct Simplification {

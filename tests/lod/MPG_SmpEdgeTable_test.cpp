@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "KZF_LogCapture.h"
 #include "MPG_SmpEdgeTable.h"
 
 using namespace smp;
@@ -27,25 +27,7 @@ struct EdgeTable {
     }
 };
 
-// Captures what is written to the log stream while alive.
-struct LogCapture {
-    FILE* saved;
-    FILE* file;
-    LogCapture() : saved(KZF_settings.logStream), file(std::tmpfile()) { KZF_settings.logStream = file; }
-    ~LogCapture() {
-        KZF_settings.logStream = saved;
-        std::fclose(file);
-    }
-    std::string text() {
-        std::fflush(file);
-        std::rewind(file);
-        std::string s;
-        char buf[256];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file)) > 0) s.append(buf, n);
-        return s;
-    }
-};
+using kzftest::LogCapture;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KZF_LogCapture.h"
 #include "KZF_Settings.h"
 #include "MPG_IndexedHeap.h"
 #include "MPG_Simplifier.h"
@@ -60,27 +61,7 @@ struct State {
     }
 };
 
-// Collects what is written to the log stream while it lives.
-class LogCapture {
-public:
-    LogCapture() : _saved(KZF_settings.logStream), _file(std::tmpfile()) { KZF_settings.logStream = _file; }
-    ~LogCapture() {
-        KZF_settings.logStream = _saved;
-        std::fclose(_file);
-    }
-    std::string text() {
-        std::fflush(_file);
-        std::string out;
-        std::rewind(_file);
-        int ch;
-        while ((ch = std::fgetc(_file)) != EOF) out.push_back(static_cast<char>(ch));
-        return out;
-    }
-
-private:
-    FILE* _saved;
-    FILE* _file;
-};
+using kzftest::LogCapture;
 
 } // namespace smptest
 

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "MPG_TestMeshes.h"
 
 namespace smptest {
 
@@ -20,39 +21,10 @@ struct Mesh {
     int nT() const { return static_cast<int>(faces.size() / 3); }
 };
 
+// An icosahedron subdivided on the unit sphere.
 inline Mesh icosphere(int subdivisions) {
-    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
     Mesh m;
-    m.coord = {-1, t, 0, 1, t, 0, -1, -t, 0, 1, -t, 0, 0, -1, t, 0, 1, t,
-               0, -1, -t, 0, 1, -t, t, 0, -1, t, 0, 1, -t, 0, -1, -t, 0, 1};
-    m.faces = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7, 6, 7, 1, 8,
-               3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
-    auto normalize = [&](int v) {
-        float* p = &m.coord[3 * v];
-        const float l = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        for (int k = 0; k < 3; ++k) p[k] /= l;
-    };
-    for (int v = 0; v < m.nV(); ++v) normalize(v);
-    for (int s = 0; s < subdivisions; ++s) {
-        std::map<std::pair<int, int>, int> mid;
-        auto midpoint = [&](int a, int b) {
-            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            auto it = mid.find(key);
-            if (it != mid.end()) return it->second;
-            const int v = m.nV();
-            for (int k = 0; k < 3; ++k) m.coord.push_back((m.coord[3 * a + k] + m.coord[3 * b + k]) / 2);
-            normalize(v);
-            mid[key] = v;
-            return v;
-        };
-        std::vector<int> faces;
-        for (int f = 0; f < m.nT(); ++f) {
-            const int a = m.faces[3 * f], b = m.faces[3 * f + 1], c = m.faces[3 * f + 2];
-            const int ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
-            faces.insert(faces.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
-        }
-        m.faces.swap(faces);
-    }
+    mpgtest::subdividedIcosahedron(subdivisions, true, m.coord, m.faces);
     return m;
 }
 

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <map>
 #include <numeric>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
+#include "KZF_LogCapture.h"
 #include "KZF_Settings.h"
 #include "MPG_AttributeCoder.h"
 #include "MPG_ByteBuffer.h"
@@ -17,6 +14,7 @@
 #include "MPG_Ifs.h"
 #include "MPG_Mesh.h"
 #include "MPG_Quantizer.h"
+#include "MPG_TestMeshes.h"
 
 namespace {
 
@@ -25,39 +23,7 @@ using Ints = std::vector<int>;
 
 // An icosahedron subdivided `depth` times onto the unit sphere, with a bulge so that the
 // simplified positions move.
-void icosphere(MPG_Ifs& ifs, int depth) {
-    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    Floats p = {-1, t, 0, 1, t, 0, -1, -t, 0, 1, -t, 0, 0, -1, t, 0, 1, t,
-                0, -1, -t, 0, 1, -t, t, 0, -1, t, 0, 1, -t, 0, -1, -t, 0, 1};
-    Ints f = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7, 6, 7, 1, 8,
-              3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
-    for (int d = 0; d < depth; ++d) {
-        std::map<std::pair<int, int>, int> mid;
-        auto midpoint = [&](int a, int b) {
-            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            auto it = mid.find(key);
-            if (it != mid.end()) return it->second;
-            const int v = static_cast<int>(p.size() / 3);
-            for (int k = 0; k < 3; ++k) p.push_back((p[3 * a + k] + p[3 * b + k]) / 2);
-            mid[key] = v;
-            return v;
-        };
-        Ints g;
-        for (size_t i = 0; i < f.size(); i += 3) {
-            const int a = f[i], b = f[i + 1], c = f[i + 2];
-            const int ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
-            g.insert(g.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
-        }
-        f = g;
-    }
-    ifs.clear();
-    for (size_t i = 0; i < p.size(); i += 3) {
-        const float n = std::sqrt(p[i] * p[i] + p[i + 1] * p[i + 1] + p[i + 2] * p[i + 2]);
-        const float bulge = 1.0f + 0.3f * (p[i + 1] / n) * (p[i + 1] / n);
-        for (int k = 0; k < 3; ++k) ifs._coord_VEC.push_back(p[i + k] / n * bulge);
-    }
-    for (size_t i = 0; i < f.size(); i += 3) ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {f[i], f[i + 1], f[i + 2], -1});
-}
+void icosphere(MPG_Ifs& ifs, int depth) { mpgtest::icosphere(ifs, depth, 0.3f); }
 
 int countFaces(const Ints& faces) {
     int n = 0;
@@ -65,15 +31,7 @@ int countFaces(const Ints& faces) {
     return n;
 }
 
-struct QuietLog {
-    FILE* saved;
-    FILE* file;
-    QuietLog() : saved(KZF_settings.logStream), file(std::tmpfile()) { KZF_settings.logStream = file; }
-    ~QuietLog() {
-        KZF_settings.logStream = saved;
-        std::fclose(file);
-    }
-};
+using QuietLog = kzftest::LogCapture; // silences the log while alive
 
 // Positions of every start code 00 xx with xx in 0x20 .. 0x32 (an MQ body never holds one).
 std::vector<size_t> startCodes(const MPG_ByteBuffer& buffer) {
@@ -311,19 +269,7 @@ TEST(MPG_CompressLevels, HierarchicalModeRefusesWhatItCannotSplit) {
 namespace {
 
 // An open n x n grid with a gentle height field.
-void openGrid(MPG_Ifs& ifs, int n) {
-    ifs.clear();
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const float fx = static_cast<float>(x) / (n - 1), fy = static_cast<float>(y) / (n - 1);
-            ifs._coord_VEC.insert(ifs._coord_VEC.end(), {fx, fy, 0.2f * std::sin(3 * fx) * std::cos(2 * fy)});
-        }
-    for (int y = 0; y + 1 < n; ++y)
-        for (int x = 0; x + 1 < n; ++x) {
-            const int v = y * n + x;
-            ifs._coordIndex_VEC.insert(ifs._coordIndex_VEC.end(), {v, v + 1, v + n + 1, -1, v, v + n + 1, v + n, -1});
-        }
-}
+void openGrid(MPG_Ifs& ifs, int n) { mpgtest::bumpyGrid(ifs, n, 0.2f); }
 
 int boundaryEdges(const Ints& faces) {
     Ints copy = faces;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KZF_LogCapture.h"
 #include "KZF_Settings.h"
 #include "MPG_ByteBuffer.h"
 #include "MPG_Compress.h"
@@ -15,26 +16,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Sends the log stream to a temporary file for the life of the fixture.
-class LogCapture {
-public:
-    LogCapture() : _saved(KZF_settings.logStream), _file(std::tmpfile()) { KZF_settings.logStream = _file; }
-    ~LogCapture() {
-        KZF_settings.logStream = _saved;
-        std::fclose(_file);
-    }
-    std::string text() const {
-        std::fflush(_file);
-        std::rewind(_file);
-        std::string s;
-        for (int c; (c = std::fgetc(_file)) != EOF;) s.push_back(static_cast<char>(c));
-        return s;
-    }
-
-private:
-    FILE* _saved;
-    FILE* _file;
-};
+using kzftest::LogCapture;
 
 void tetrahedron(MPG_IfsQ& ifs) {
     ifs.reset();

@@ -13,6 +13,7 @@
 #include "MPG_Quantizer.h"
 #include "MPG_BoundingLoop.h"
 #include "MPG_MeshTs.h"
+#include "MPG_TestMeshes.h"
 #include "MPG_TriangleTree.h"
 #include "MPG_TriangleTreeCoder.h"
 #include "MPG_VertexGraph.h"
@@ -320,25 +321,9 @@ struct NamedMesh {
     Ints faces;
 };
 
-Ints torus(int n) {
-    Ints f;
-    auto v = [n](int i, int j) { return ((i + n) % n) * n + (j + n) % n; };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) f.insert(f.end(), {v(i, j), v(i + 1, j), v(i + 1, j + 1), -1, v(i, j), v(i + 1, j + 1), v(i, j + 1), -1});
-    return f;
-}
-
-Ints annulus(int n) {
-    Ints f;
-    for (int i = 0; i < n; ++i) f.insert(f.end(), {i, (i + 1) % n, n + (i + 1) % n, n + i, -1});
-    return f;
-}
-
-Ints soup(int n) {
-    Ints f;
-    for (int t = 0; t < n; ++t) f.insert(f.end(), {3 * t, 3 * t + 1, 3 * t + 2, -1});
-    return f;
-}
+using mpgtest::annulus;
+using mpgtest::soup;
+using mpgtest::torus;
 
 const std::vector<NamedMesh>& meshTable() {
     static const std::vector<NamedMesh> meshes = {

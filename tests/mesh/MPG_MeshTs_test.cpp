@@ -6,36 +6,14 @@
 #include <vector>
 
 #include "KZF_Platform.h"
-#include "KZF_Settings.h"
+#include "KZF_LogCapture.h"
 #include "MPG_MeshTs.h"
 
 namespace {
 
 using Ints = std::vector<int>;
 
-// Collects what is written to the log stream while it lives.
-class LogCapture {
-public:
-    LogCapture() : _saved(KZF_settings.logStream) {
-        _stream = open_memstream(&_buffer, &_size);
-        KZF_settings.logStream = _stream;
-    }
-    ~LogCapture() {
-        KZF_settings.logStream = _saved;
-        if (_stream != nullptr) std::fclose(_stream);
-        std::free(_buffer);
-    }
-    std::string text() {
-        std::fflush(_stream);
-        return std::string(_buffer, _size);
-    }
-
-private:
-    FILE* _saved;
-    FILE* _stream = nullptr;
-    char* _buffer = nullptr;
-    size_t _size = 0;
-};
+using kzftest::LogCapture;
 
 using EdgeList = std::vector<std::pair<int, int>>;
 

@@ -10,22 +10,14 @@
 #include "MPG_ByteBuffer.h"
 #include "MPG_MqCoder.h"
 #include "MPG_MqTestDecoder.h"
+#include "MPG_SymbolScript.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 // The bytes of one body: start, reset the contexts, the symbols, finish.
-Bytes body(const std::function<void(MPG_MqCoder&)>& symbols) {
-    MPG_ByteBuffer buf;
-    MPG_MqCoder coder;
-    coder.attach(&buf);
-    coder.start();
-    resetAllContexts();
-    symbols(coder);
-    coder.finish();
-    return buf.bytes();
-}
+Bytes body(const std::function<void(MPG_MqCoder&)>& symbols) { return symtest::codeBody(symbols).bytes; }
 
 void repeat(MPG_MqCoder& c, int n, int bit) {
     for (int i = 0; i < n; ++i) c.codeBit(bit, ctxSpare1);

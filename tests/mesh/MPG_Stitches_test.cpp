@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "KZF_LogCapture.h"
 #include "MPG_Stitches.h"
 #include "MPG_SymbolScript.h"
 
@@ -13,27 +13,7 @@ using symtest::Script;
 
 namespace {
 
-// Captures what is written to the log stream while it lives.
-class LogCapture {
-public:
-    LogCapture() : _saved(KZF_settings.logStream), _file(std::tmpfile()) { KZF_settings.logStream = _file; }
-    ~LogCapture() {
-        KZF_settings.logStream = _saved;
-        std::fclose(_file);
-    }
-    std::string text() const {
-        std::fflush(_file);
-        std::rewind(_file);
-        std::string s;
-        int c;
-        while ((c = std::fgetc(_file)) != EOF) s.push_back(static_cast<char>(c));
-        return s;
-    }
-
-private:
-    FILE* _saved;
-    FILE* _file;
-};
+using kzftest::LogCapture;
 
 struct Entry {
     int command;

@@ -12,6 +12,7 @@
 #include "MPG_MeshTs.h"
 #include "MPG_Quantizer.h"
 #include "MPG_SymbolScript.h"
+#include "MPG_TestMeshes.h"
 #include "MPG_TriangleTree.h"
 #include "MPG_TriangleTreeCoder.h"
 #include "MPG_VertexGraph.h"
@@ -409,22 +410,9 @@ TEST(MPG_TriangleTree, RefusesDataItCannotPlace) {
 namespace {
 
 using Ints = std::vector<int>;
-
-Ints torus(int n) {
-    Ints f;
-    auto v = [n](int i, int j) { return ((i + n) % n) * n + (j + n) % n; };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            f.insert(f.end(), {v(i, j), v(i + 1, j), v(i + 1, j + 1), -1, v(i, j), v(i + 1, j + 1), v(i, j + 1), -1});
-    return f;
-}
-
-// A ring of n quadrilaterals.
-Ints annulus(int n) {
-    Ints f;
-    for (int i = 0; i < n; ++i) f.insert(f.end(), {i, (i + 1) % n, n + (i + 1) % n, n + i, -1});
-    return f;
-}
+using mpgtest::annulus;
+using mpgtest::soup;
+using mpgtest::torus;
 
 // A disk of rows x columns quadrilaterals, every other one split into two triangles.
 Ints grid(int rows, int columns) {
@@ -437,12 +425,6 @@ Ints grid(int rows, int columns) {
             else
                 f.insert(f.end(), {v(r, c), v(r, c + 1), v(r + 1, c + 1), -1, v(r, c), v(r + 1, c + 1), v(r + 1, c), -1});
         }
-    return f;
-}
-
-Ints soup(int n) {
-    Ints f;
-    for (int t = 0; t < n; ++t) f.insert(f.end(), {3 * t, 3 * t + 1, 3 * t + 2, -1});
     return f;
 }
 
