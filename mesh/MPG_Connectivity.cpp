@@ -407,7 +407,17 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
     std::fprintf(log, "}\n");
     visited.assign(nV, 0);
     std::fprintf(log, "triData[%d] = {\n", static_cast<int>(triData.size()));
-    for (int value : triData) std::fprintf(log, "%6d\n", value);
+    // The log is often the unbuffered standard error stream: write the values in blocks.
+    char block[1 << 16];
+    size_t used = 0;
+    for (int value : triData) {
+        if (used > sizeof(block) - 16) {
+            std::fwrite(block, 1, used, log);
+            used = 0;
+        }
+        used += static_cast<size_t>(std::snprintf(block + used, sizeof(block) - used, "%6d\n", value));
+    }
+    if (used > 0) std::fwrite(block, 1, used, log);
     std::fprintf(log, "}\n");
     return true;
 }
