@@ -5,7 +5,7 @@
 //   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DKZFC_BENCH=ON -DKZFC_TESTS=OFF
 //   cmake --build build-rel --target bench_simplifier && build-rel/bench/bench_simplifier
 //
-// Run one benchmark per process (--benchmark_filter=grid or =torus) to read its peak memory.
+// Run one benchmark per process (--benchmark_filter=Grid/708 and so on) to read its peak memory.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -24,9 +24,9 @@ struct Mesh {
     int nT() const { return static_cast<int>(faces.size() / 3); }
 };
 
-// 708 x 708 points (999,698 triangles), heights ((7i + 13j) mod 17) / 17 as in convert_1m.sh.
-Mesh grid() {
-    const int n = 708;
+// n x n points (n = 708: 999,698 triangles), heights ((7i + 13j) mod 17) / 17 as in
+// convert_1m.sh.
+Mesh grid(int n) {
     Mesh m;
     m.coord.reserve(3 * static_cast<size_t>(n) * n);
     for (int j = 0; j < n; ++j)
@@ -41,9 +41,9 @@ Mesh grid() {
     return m;
 }
 
-// A torus of 500 x 1000 quads (1,000,000 triangles).
-Mesh torus() {
-    const int rows = 500, columns = 1000;
+// A torus of rows x 2 rows quads (rows = 500: 1,000,000 triangles).
+Mesh torus(int rows) {
+    const int columns = 2 * rows;
     const double pi = 3.14159265358979323846, R = 3.0, r = 1.0;
     Mesh m;
     for (int i = 0; i < rows; ++i)
@@ -85,17 +85,18 @@ void simplify(benchmark::State& state, const Mesh& mesh) {
     state.counters["peakBytesPerTriangle"] = usage.ru_maxrss * 1024.0 / mesh.nT();
 }
 
+// The smaller sizes show how time and peak memory grow with the mesh.
 void simplifyGrid(benchmark::State& state) {
-    static const Mesh mesh = grid();
+    const Mesh mesh = grid(static_cast<int>(state.range(0)));
     simplify(state, mesh);
 }
-BENCHMARK(simplifyGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(simplifyGrid)->Arg(708)->Arg(354)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void simplifyTorus(benchmark::State& state) {
-    static const Mesh mesh = torus();
+    const Mesh mesh = torus(static_cast<int>(state.range(0)));
     simplify(state, mesh);
 }
-BENCHMARK(simplifyTorus)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(simplifyTorus)->Arg(500)->Arg(250)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

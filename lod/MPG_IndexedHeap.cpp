@@ -37,27 +37,53 @@ void MPG_IndexedHeap::swapSlots(int a, int b) {
     _slotOfItem_VEC[_itemAtSlot_VEC[b]] = b;
 }
 
+// Both sifts hold the moving entry aside and shift the others into the hole, so that each
+// level writes one slot instead of swapping two; the entries end where the swaps would put them.
 void MPG_IndexedHeap::siftUp(int b) {
+    if (b <= 0 || b >= _count) return;
+    const float key = _key_VEC[b];
+    const int item = _itemAtSlot_VEC[b];
     while (b > 0) {
         const int p = (b - 1) / 2;
-        if (compare(p, b)) break;
-        swapSlots(p, b);
+        const float pk = _key_VEC[p];
+        // Stop when the parent sorts before the moving entry (compare(p, b)).
+        if (_less(pk, key) || (_equal(pk, key) && _itemAtSlot_VEC[p] < item)) break;
+        _key_VEC[b] = pk;
+        _itemAtSlot_VEC[b] = _itemAtSlot_VEC[p];
+        _slotOfItem_VEC[_itemAtSlot_VEC[b]] = b;
         b = p;
     }
+    _key_VEC[b] = key;
+    _itemAtSlot_VEC[b] = item;
+    _slotOfItem_VEC[item] = b;
 }
 
 int MPG_IndexedHeap::siftDown(int a) {
     if (a < 0 || a >= _count - 1) return a;
+    const float key = _key_VEC[a];
+    const int item = _itemAtSlot_VEC[a];
+    auto before = [&](float k1, int i1, float k2, int i2) { return _less(k1, k2) || (_equal(k1, k2) && i1 < i2); };
     for (;;) {
         const int left = 2 * a + 1;
         if (left >= _count) break;
-        int m = compare(left, a) ? left : a;
+        int m = left;
+        float mk = _key_VEC[left];
+        int mi = _itemAtSlot_VEC[left];
         const int right = left + 1;
-        if (right < _count && compare(right, m)) m = right;
-        if (m == a) break;
-        swapSlots(a, m);
+        if (right < _count && before(_key_VEC[right], _itemAtSlot_VEC[right], mk, mi)) {
+            m = right;
+            mk = _key_VEC[right];
+            mi = _itemAtSlot_VEC[right];
+        }
+        if (!before(mk, mi, key, item)) break;
+        _key_VEC[a] = mk;
+        _itemAtSlot_VEC[a] = mi;
+        _slotOfItem_VEC[mi] = a;
         a = m;
     }
+    _key_VEC[a] = key;
+    _itemAtSlot_VEC[a] = item;
+    _slotOfItem_VEC[item] = a;
     return a;
 }
 

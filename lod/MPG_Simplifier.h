@@ -106,12 +106,13 @@ public:
     int nextTriangle(int t, int v, int direction);
 
     // ---- Implicit topology (MPG_SimplifierTopology.cpp) ----
-    int vertexRoot(int v);
-    int triangleRoot(int t);
-    int edgeRoot(int e);
+    inline int vertexRoot(int v);
+    inline int triangleRoot(int t);
+    inline int edgeRoot(int e);
     // Walks fill entries 1..n-1 (ringAround) or 0..n-1 (boundaryRing); 0 when the walk breaks
     // off (a missing triangle, corner or edge, or a ring that does not close as its length says).
     int ringAround(int v, int start, int n, _smpRing& ring);
+    int ringStep(int v, int k, int current, _smpRing& ring);
     int interiorRings(int e, int a, int b, int f, int g, _smpRing& A, _smpRing& B);
     int boundaryRing(int v, int start, int n, _smpRing& ring, int direction);
 
@@ -239,6 +240,8 @@ public:
     // Per triangle corner k, the record of the edge from corner k to corner k + 1 (-1 when the
     // record does not list the triangle).
     std::vector<int> _pCornerEdge;
+    // Per triangle corner k and direction d (entry 2k + d), fanNeighbour of the corner's vertex.
+    std::vector<int> _pFanNeighbour;
     // Storage of the write-back, reserved before the main loop changes the caller's arrays.
     smp::_smpWriteBackWork* _pWriteBackWork = nullptr; // not owned
 };
@@ -285,5 +288,10 @@ int _smpCheckStarQuality(int f, int o, const float* planes, const float* compact
                          const float* newCompactness, float cosMax, float ratio);
 
 } // namespace smp
+
+inline int MPG_Simplifier::vertexRoot(int v) { return smp::_smpRoot(v, _pVertexParent); }
+inline int MPG_Simplifier::triangleRoot(int t) { return smp::_smpRoot(t, _pTriangleParent.data()); }
+inline int MPG_Simplifier::edgeRoot(int e) { return smp::_smpRoot(e, _pEdgeParent.data()); }
+
 
 #endif

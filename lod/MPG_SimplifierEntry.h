@@ -7,9 +7,11 @@ namespace smp {
 
 // Simplifies one triangle mesh by edge collapses under an error tolerance and rewrites the
 // caller's arrays in place: the first newNV coordinate triples and vertex errors are the output
-// vertices (survivors in input order), the first newNT triples of faces the output triangles;
-// per-face and per-corner attributes are merged by input area, per-vertex ones follow their
-// vertex. vertexMap (nV entries) receives for every input vertex its output vertex.
+// vertices (survivors in input order), the first newNT triples of faces the output triangles.
+// Colours and normals per face or per corner are merged by input area; per-corner texture
+// coordinates move with their triangle; per-vertex attributes follow their vertex (texture
+// coordinates per face are not taken). vertexMap (nV entries) receives for every input vertex
+// its output vertex; vertexError (nV entries) carries each vertex's error bound in and out.
 // placementMode: 0 both end points, 1 optimised position, 2 midpoint. boundaryCollapses non-zero
 // lets edges on or touching the boundary collapse. colors, normals, texCoords may be null.
 // Returns 1, or 0 after writing the reason to the log stream; on 0 newNV and newNT are not

@@ -73,32 +73,40 @@ void _smpOrientEdge(int v, int* parents, const _smpEdge& edge, _smpOrientedEdge*
 
 using namespace smp;
 
-int MPG_Simplifier::vertexRoot(int v) { return _smpRoot(v, _pVertexParent); }
-int MPG_Simplifier::triangleRoot(int t) { return _smpRoot(t, _pTriangleParent.data()); }
-int MPG_Simplifier::edgeRoot(int e) { return _smpRoot(e, _pEdgeParent.data()); }
+
+// Step k of the ring around v: fills T[k], E[k] and V[k] from the current triangle and returns
+// the next one (-1 when the slot is empty), or -2 when the walk breaks off.
+int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
+    if (current < 0) return -2;
+    int t = triangleRoot(current);
+    ring.T[k] = t;
+    const int* c = _pFaces + 3 * t;
+    // v is a root: a corner naming v itself needs no root lookup.
+    int j = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : 3;
+    if (j == 3) {
+        j = 0;
+        while (j < 3 && vertexRoot(c[j]) != v) ++j;
+        if (j == 3) return -2;
+    }
+    // The edge from corner j - 1 to corner j is that corner's record.
+    const int cornerRecord = _pCornerEdge[3 * static_cast<size_t>(t) + (j + 2) % 3];
+    const _smpEdge* record = cornerRecord >= 0 ? _pEdges + cornerRecord : triangleEdge(t, c[j], c[(j + 2) % 3]);
+    if (record == nullptr) return -2;
+    int ek = edgeRoot(static_cast<int>(record - _pEdges));
+    ring.E[k] = ek;
+    const _smpEdge& edge = _pEdges[ek];
+    int rHigh = vertexRoot(edge.vHigh), rLow = vertexRoot(edge.vLow);
+    if (rHigh == v && rLow != v) ring.V[k] = rLow;
+    else if (rLow == v && rHigh != v) ring.V[k] = rHigh;
+    else return -2;
+    return rHigh == v ? edge.triangle[0] : edge.triangle[1];
+}
 
 int MPG_Simplifier::ringAround(int v, int start, int n, _smpRing& ring) {
     if (n < 1 || n > e_SmpRingCapacity) return 0;
     int current = start;
-    for (int k = 1; k < n; ++k) {
-        if (current < 0) return 0;
-        int t = triangleRoot(current);
-        ring.T[k] = t;
-        const int* c = _pFaces + 3 * t;
-        int j = 0;
-        while (j < 3 && vertexRoot(c[j]) != v) ++j;
-        if (j == 3) return 0;
-        const _smpEdge* record = triangleEdge(t, c[j], c[(j + 2) % 3]);
-        if (record == nullptr) return 0;
-        int ek = edgeRoot(static_cast<int>(record - _pEdges));
-        ring.E[k] = ek;
-        const _smpEdge& edge = _pEdges[ek];
-        int rHigh = vertexRoot(edge.vHigh), rLow = vertexRoot(edge.vLow);
-        if (rHigh == v && rLow != v) ring.V[k] = rLow;
-        else if (rLow == v && rHigh != v) ring.V[k] = rHigh;
-        else return 0;
-        current = rHigh == v ? edge.triangle[0] : edge.triangle[1];
-    }
+    for (int k = 1; k < n; ++k)
+        if ((current = ringStep(v, k, current, ring)) == -2) return 0;
     // The ring closes where it began when its length is the vertex's valence.
     return current >= 0 && triangleRoot(current) == ring.T[0];
 }
@@ -107,14 +115,21 @@ int MPG_Simplifier::interiorRings(int e, int a, int b, int f, int g, _smpRing& A
     const _smpEdge& edge = _pEdges[e];
     int t0 = edge.triangle[0], t1 = edge.triangle[1];
     if (t0 < 0 || t1 < 0) return 0;
+    if (f < 1 || f > e_SmpRingCapacity || g < 1 || g > e_SmpRingCapacity) return 0;
     A.T[0] = triangleRoot(t1);
     A.E[0] = e;
     A.V[0] = b;
-    if (!ringAround(a, t0, f, A)) return 0;
     B.T[0] = triangleRoot(t0);
     B.E[0] = e;
     B.V[0] = a;
-    return ringAround(b, t1, g, B);
+    // The two walks are independent: taking their steps in turn lets their memory reads overlap.
+    int currentA = t0, currentB = t1;
+    const int n = f > g ? f : g;
+    for (int k = 1; k < n; ++k) {
+        if (k < f && (currentA = ringStep(a, k, currentA, A)) == -2) return 0;
+        if (k < g && (currentB = ringStep(b, k, currentB, B)) == -2) return 0;
+    }
+    return currentA >= 0 && triangleRoot(currentA) == A.T[0] && currentB >= 0 && triangleRoot(currentB) == B.T[0];
 }
 
 int MPG_Simplifier::boundaryRing(int v, int start, int n, _smpRing& ring, int direction) {

@@ -202,4 +202,5 @@ void MPG_Simplifier::freeAll() {
     release(_pFanTransitions);
     release(_pFanOpen);
     release(_pCornerEdge);
+    release(_pFanNeighbour);
 }

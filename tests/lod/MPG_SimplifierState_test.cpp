@@ -234,3 +234,53 @@ TEST(MPG_SimplifierState, SimplificationsInOneProcessAreIndependent) {
 }
 
 } // namespace
+
+namespace {
+
+// Whole simplifications of meshes with a bow-tie vertex and with a triangle turned the wrong
+// way: the result is a valid mesh and the frozen vertices keep their places.
+TEST(MPG_SimplifierState, BadTopologySimplifiesAroundFrozenVertices) {
+    auto bumpy = [](float x, float y) { return 0.05f * std::sin(2 * x) * std::cos(3 * y); };
+    // Two 6 x 6 grids meeting only at one corner (vertex 48 of the first is vertex 0 of the second).
+    smptest::Mesh bowTie = smptest::grid(6, bumpy);
+    {
+        smptest::Mesh second = smptest::grid(6, bumpy);
+        const int offset = bowTie.nV() - 1;
+        for (int v = 1; v < second.nV(); ++v)
+            for (int j = 0; j < 3; ++j) bowTie.coord.push_back(second.coord[3 * v + j] + 6.0f);
+        for (int c : second.faces) bowTie.faces.push_back(c == 0 ? offset : c + offset);
+    }
+    smptest::Mesh flipped = smptest::grid(6, bumpy);
+    std::swap(flipped.faces[3 * 20 + 1], flipped.faces[3 * 20 + 2]);
+    struct Case {
+        const char* name;
+        const smptest::Mesh* mesh;
+        int frozen; // a vertex that must survive unmoved
+    } cases[] = {{"bow-tie", &bowTie, 48}, {"flipped triangle", &flipped, flipped.faces[3 * 20]}};
+    for (const Case& c : cases) {
+        const smptest::Mesh& m = *c.mesh;
+        for (int mode = 0; mode < 3; ++mode) {
+            std::vector<float> coord = m.coord, error(m.nV(), 0.0f);
+            std::vector<int> faces = m.faces, map(m.nV(), -1);
+            int newNV = -1, newNT = -1;
+            const float tol = smp::_smpBoundingBoxDiagonal(coord.data(), m.nV(), 3) / 20;
+            ASSERT_EQ(smp::_smpSimplify(m.nV(), coord.data(), newNV, m.nT(), faces.data(), newNT, nullptr, nullptr,
+                                        nullptr, e_BindingNone, e_BindingNone, e_BindingNone, tol, map.data(),
+                                        error.data(), mode, 1),
+                      1)
+                << c.name;
+            EXPECT_LT(newNV, m.nV()) << c.name;
+            for (int k = 0; k < 3 * newNT; ++k) ASSERT_TRUE(faces[k] >= 0 && faces[k] < newNV) << c.name;
+            const int w = map[c.frozen];
+            ASSERT_TRUE(w >= 0 && w < newNV);
+            for (int j = 0; j < 3; ++j) EXPECT_EQ(coord[3 * w + j], m.coord[3 * c.frozen + j]) << c.name;
+            for (int v = 0; v < m.nV(); ++v) {
+                if (v != c.frozen) {
+                    EXPECT_NE(map[v], w) << c.name << " " << v;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
