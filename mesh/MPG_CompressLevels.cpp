@@ -17,7 +17,8 @@
 
 namespace {
 
-enum { e_Coord = 0, e_Normal = 1, e_Color = 2, e_TexCoord = 3 };
+// In the order of the value kinds, so an attribute index selects its contexts directly.
+enum { e_Coord = e_ValueCoord, e_Normal = e_ValueNormal, e_Color = e_ValueColor, e_TexCoord = e_ValueTexCoord };
 
 // Ints per value of each attribute: coordinates, one normal code, colours, texture coordinates.
 const int kTuple[4] = {3, 1, 3, 2};
@@ -43,15 +44,6 @@ bool writeSmoothing(MPG_BitWriter& writer, const MPG_SmoothingStep& s) {
     if (!on) return true;
     return writer.putBits(8, static_cast<int64_t>(std::trunc(s._steps))) && writer.putFloat(s._lambda) &&
            writer.putFloat(s._mu);
-}
-
-bool codeResidual(MPG_MqCoder& coder, int attribute, int bits, const int* values) {
-    switch (attribute) {
-    case e_Coord: return codeCoordValues(coder, bits, values);
-    case e_Normal: return codeNormalValues(coder, bits, values);
-    case e_Color: return codeColorValues(coder, bits, values);
-    default: return codeTexCoordValues(coder, bits, values);
-    }
 }
 
 } // namespace
@@ -349,7 +341,7 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
                         const size_t at = static_cast<size_t>(q) * tuple + j;
                         residual[j] = fine[k][at] - prediction[k][at];
                     }
-                    if (!codeResidual(coder, k, bits, residual)) return false;
+                    if (!codeQuantizedValues(coder, bits, residual, tuple, k)) return false;
                 }
             }
         }
