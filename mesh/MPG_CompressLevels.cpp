@@ -267,7 +267,7 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
         _faceOrder[s] = order[p];
     }
     if (static_cast<int>(split.vertexOrder.size()) != nVf || !isPermutation(split.vertexOrder)) return false;
-    _vertexOrder = split.vertexOrder;
+    _vertexOrder.swap(split.vertexOrder);
 
     MPG_MqCoder coder;
     coder.attach(buffer);
