@@ -68,7 +68,7 @@ void predictTree(const MPG_PredictionParams& coder, const std::vector<int>& pare
 namespace {
 
 struct BranchRecord {
-    int face, p1, p0, f1, f0, z, node, o, triangle;
+    int face, p1, p0, f1, f0, z, node, o;
 };
 
 // One attribute as the traversal writes it.
@@ -335,19 +335,19 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
                 tree->append(e_TriBranch, real);
                 const int node = loop.getCurrent();
                 if (last) {
-                    branches.push_back({left, positionIn(left, x1), positionIn(left, V), cA, cT, z, node, x0, iT});
+                    branches.push_back({left, positionIn(left, x1), positionIn(left, V), cA, cT, z, node, x0});
                     parent = F;
                     F = right;
                     o = x1;
                     x1 = V;
                     crossed = true;
                 } else if (z == 1) {
-                    branches.push_back({left, positionIn(left, x1), positionIn(left, V), cA, cT, z, node, x0, iT});
+                    branches.push_back({left, positionIn(left, x1), positionIn(left, V), cA, cT, z, node, x0});
                     o = x1;
                     x1 = V;
                     p1 = U;
                 } else {
-                    branches.push_back({F, p1, X, cA, cT, z, node, x0, iT});
+                    branches.push_back({F, p1, X, cA, cT, z, node, x0});
                     parent = F;
                     F = right;
                     o = x1;

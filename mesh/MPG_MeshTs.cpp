@@ -26,17 +26,9 @@ void reportRepeatedVertex(const MPG_Mesh& mesh, int f) {
 
 } // namespace
 
-MPG_MeshTs::MPG_MeshTs(std::vector<int>& faces) : MPG_Mesh(faces) {
-    const int nE = getNumberOfEdges();
-    _vtreeEdge_VEC.assign(nE, 0);
-    _ftreeEdge_VEC.assign(nE, 0);
-    constructTrees();
-}
+MPG_MeshTs::MPG_MeshTs(std::vector<int>& faces) : MPG_Mesh(faces) { constructTrees(); }
 
-MPG_MeshTs::~MPG_MeshTs() {
-    std::vector<unsigned char>().swap(_vtreeEdge_VEC);
-    std::vector<unsigned char>().swap(_ftreeEdge_VEC);
-}
+MPG_MeshTs::~MPG_MeshTs() = default;
 
 bool MPG_MeshTs::constructTrees() {
     FILE* log = KZF_settings.logStream;

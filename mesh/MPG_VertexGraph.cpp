@@ -388,10 +388,10 @@ bool MPG_VertexGraph::encode(MPG_MqCoder& coder) const {
     std::vector<int> stack; // run index of every loop, -1 once closed
     int live = 0;
     // Live loops below an index, counted in a Fenwick tree over the loop numbers.
-    const int nRunsTotal = getNumberOfRuns();
-    std::vector<int> fenwick(nRunsTotal + 1, 0);
+    const int nRuns = getNumberOfRuns();
+    std::vector<int> fenwick(nRuns + 1, 0);
     auto addLive = [&](int k, int d) {
-        for (int x = k + 1; x <= nRunsTotal; x += x & -x) fenwick[x] += d;
+        for (int x = k + 1; x <= nRuns; x += x & -x) fenwick[x] += d;
     };
     auto liveBelow = [&](int k) {
         int sum = 0;
@@ -399,7 +399,6 @@ bool MPG_VertexGraph::encode(MPG_MqCoder& coder) const {
         return sum;
     };
     bool afterBranch = false;
-    const int nRuns = getNumberOfRuns();
     for (int i = 0; i < nRuns; ++i) {
         const unsigned char flags = _flags_VEC[i];
         const int last = (flags & e_RunLast) ? 1 : 0;
