@@ -32,13 +32,6 @@ MPG_IndexedHeap::MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity
     }
 }
 
-bool MPG_IndexedHeap::compare(int i, int j) const {
-    const float a = _key_VEC[i];
-    const float b = _key_VEC[j];
-    if (_less(a, b)) return true;
-    return _equal(a, b) && _itemAtSlot_VEC[i] < _itemAtSlot_VEC[j];
-}
-
 void MPG_IndexedHeap::swapSlots(int a, int b) {
     const int n = size();
     if (a == b || a < 0 || b < 0 || a >= n || b >= n) return;
@@ -66,7 +59,7 @@ template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
         const int p = (b - 1) / 2;
         const float pk = keys[p];
         const int pi = items[p];
-        // Stop when the parent sorts before the moving entry (compare(p, b)).
+        // Stop when the parent sorts before the moving entry.
         if (before(pk, pi, key, item)) break;
         keys[b] = pk;
         items[b] = pi;

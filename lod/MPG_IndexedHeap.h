@@ -30,7 +30,6 @@ public:
     float getKey(int id) const { return _key_VEC[_slotOfItem_VEC[id]]; }
 
 private:
-    bool compare(int i, int j) const;
     void swapSlots(int a, int b);
     // The sifts take the key order as a template argument, so that the plain float order
     // (the simplifier's) is inlined instead of called through the pointers.

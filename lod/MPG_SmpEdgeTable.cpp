@@ -39,6 +39,23 @@ _smpHashNode* _smpHashAllocNode(_smpHashTable* table) {
     return _smpHashNewBlock(table);
 }
 
+// Another triangle t on an edge already recorded, running it the way slot names.
+void addTriangle(_smpEdge& e, int slot, int t) {
+    ++e.nTriangles;
+    if (e.triangle[slot] < 0) e.triangle[slot] = t;
+    else ++e.nMisoriented;
+}
+
+// The record of a new edge {high, low} first met in triangle t, running it the way slot names.
+void newEdge(_smpEdge& e, int high, int low, int slot, int t) {
+    e.nTriangles = 1;
+    e.vHigh = high;
+    e.vLow = low;
+    e.triangle[slot] = t;
+    e.triangle[1 - slot] = -1;
+    e.nMisoriented = 0;
+}
+
 void logNoMemory() {
     std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": not enough memory\n");
 }
@@ -166,9 +183,7 @@ int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT
             const int slot = u > w ? 0 : 1;
             _smpEdge* found = _smpFindEdge(table, u, w);
             if (found != nullptr) {
-                ++found->nTriangles;
-                if (found->triangle[slot] < 0) found->triangle[slot] = t;
-                else ++found->nMisoriented;
+                addTriangle(*found, slot, t);
                 continue;
             }
             if (n >= room) {
@@ -177,12 +192,7 @@ int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT
                 return 0;
             }
             _smpEdge& e = edges[n];
-            e.nTriangles = 1;
-            e.vHigh = u > w ? u : w;
-            e.vLow = u > w ? w : u;
-            e.triangle[slot] = t;
-            e.triangle[1 - slot] = -1;
-            e.nMisoriented = 0;
+            newEdge(e, u > w ? u : w, u > w ? w : u, slot, t);
             if (_smpHashInsert(table, &e, &e) == 0) {
                 logNoMemory();
                 _smpHashRelease(table);
@@ -237,23 +247,14 @@ int _smpCollectEdges(int* count, _smpEdge* edges, int nT, const int* faces) {
             int k = 0;
             while (k < listed && list[k].high != high) ++k;
             if (k < listed) {
-                _smpEdge& found = edges[list[k].record];
-                ++found.nTriangles;
-                if (found.triangle[slot] < 0) found.triangle[slot] = t;
-                else ++found.nMisoriented;
+                addTriangle(edges[list[k].record], slot, t);
                 continue;
             }
             if (n >= room) {
                 logNoMemory();
                 return 0;
             }
-            _smpEdge& e = edges[n];
-            e.nTriangles = 1;
-            e.vHigh = high;
-            e.vLow = low;
-            e.triangle[slot] = t;
-            e.triangle[1 - slot] = -1;
-            e.nMisoriented = 0;
+            newEdge(edges[n], high, low, slot, t);
             list[listed] = Entry{high, n};
             used[low] = listed + 1;
             ++n;
