@@ -34,21 +34,11 @@ bool reportError(const char* message)
     return KZF_Error(message, KZF_ERROR_CODE, KZF_settings.exitOnError);
 }
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // True when path names the same existing file as one of files.
 bool isOneOf(const std::string& path, const std::vector<std::string>& files)
 {
-    struct stat sp;
-    if (stat(path.c_str(), &sp) != 0) return false;
-    for (const std::string& f : files) {
-        struct stat sf;
-        if (stat(f.c_str(), &sf) == 0 && sf.st_dev == sp.st_dev && sf.st_ino == sp.st_ino) return true;
-    }
+    for (const std::string& f : files)
+        if (KZF_IsSameFile(path, f)) return true;
     return false;
 }
 
@@ -197,7 +187,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
             }
             if (pixelTextureCount == 1) {
                 if (isOneOf(jpgPath, readFiles)) return reportError(overwrite);
-                const bool existed = isRegularFile(jpgPath);
+                const bool existed = KZF_IsRegularFile(jpgPath);
                 const std::vector<std::string> names{jpgPath};
                 CLN_TextureWriter writer(scene, &names, shapes[0]);
                 if (writer.hasError()) return reportError(writer.getErrorMessage());
@@ -210,7 +200,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
             CLN_TextureLoader loader(scene, inDir, &listed, &shapes, &textures);
             if (loader.hasError()) return reportError(loader.getErrorMessage());
             if (isOneOf(jpgPath, loader.getReadFiles())) return reportError(overwrite);
-            const bool existed = isRegularFile(jpgPath);
+            const bool existed = KZF_IsRegularFile(jpgPath);
             // Each distinct texture node is packed once; every Shape that uses it takes its matrix.
             std::vector<const WRL_SFImage*> images;
             std::vector<size_t> imageOfShape(listed.size());

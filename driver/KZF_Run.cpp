@@ -22,6 +22,19 @@ std::string KZF_SystemPath(const std::string& name)
     return path;
 }
 
+bool KZF_IsRegularFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool KZF_IsSameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 namespace {
 
 bool reportError(const char* message)
@@ -35,8 +48,7 @@ bool readHead(const char* path, unsigned char* buffer, size_t count)
     std::memset(buffer, 0, count);
     // Regular files only: opening a FIFO would wait for a writer.
     const std::string systemPath = KZF_SystemPath(path);
-    struct stat st;
-    FILE* f = stat(systemPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? std::fopen(systemPath.c_str(), "r") : nullptr;
+    FILE* f = KZF_IsRegularFile(systemPath) ? std::fopen(systemPath.c_str(), "r") : nullptr;
     if (f == nullptr) {
         reportError("Cannot open input file.");
         return false;
@@ -54,8 +66,7 @@ void removePendingTextureImage()
     if (!s.pendingTextureImage || !s.jpgName) return;
     s.pendingTextureImage = false;
     const std::string path = KZF_SystemPath(*s.jpgName);
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+    if (KZF_IsRegularFile(path)) std::remove(path.c_str());
 }
 
 // The run's outputs are complete: the texture image stays.
@@ -67,9 +78,7 @@ bool finished()
 
 bool sameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa, sb;
-    if (stat(KZF_SystemPath(a).c_str(), &sa) != 0 || stat(KZF_SystemPath(b).c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return KZF_IsSameFile(KZF_SystemPath(a), KZF_SystemPath(b));
 }
 
 }  // namespace

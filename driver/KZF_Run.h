@@ -16,4 +16,9 @@ bool KZF_Run();
 // Internal names keep '\' as directory separator; this system opens them with '/'.
 std::string KZF_SystemPath(const std::string& name);
 
+// On system paths: true when path names an existing regular file / when a and b both exist and
+// are the same file.
+bool KZF_IsRegularFile(const std::string& path);
+bool KZF_IsSameFile(const std::string& a, const std::string& b);
+
 #endif
