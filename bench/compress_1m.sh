@@ -15,22 +15,8 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
+"$root/bench/make_scenes.sh" "$work"
 n=708
-awk -v n="$n" 'BEGIN {
-  print "#VRML V2.0 utf8"
-  print "Shape { geometry IndexedFaceSet {"
-  print " coord Coordinate { point ["
-  for (j = 0; j < n; j++) for (i = 0; i < n; i++)
-    printf "%d %d %.3f,\n", i, j, ((i * 7 + j * 13) % 17) / 17.0
-  print " ] }"
-  print " coordIndex ["
-  for (j = 0; j < n - 1; j++) for (i = 0; i < n - 1; i++) {
-    a = j * n + i; b = a + 1; c = a + n; d = c + 1
-    printf "%d %d %d -1 %d %d %d -1\n", a, b, d, a, d, c
-  }
-  print " ]"
-  print "} }"
-}' > "$work/grid.wrl"
 triangles=$(( (n - 1) * (n - 1) * 2 ))
 echo "scene: $(du -h "$work/grid.wrl" | cut -f1), $triangles triangles"
 
