@@ -76,6 +76,7 @@ public:
 
     // ---- State and initialisation (MPG_SimplifierState.cpp) ----
     // Allocates and fills the state from the stored input; 1, or 0 after releasing what it made.
+    // Exhausted memory releases what it made and throws std::bad_alloc.
     int init();
     // Queues e with its cost; 0 when its state is negative. An edge already queued stays as it is.
     int pushEdge(int e);

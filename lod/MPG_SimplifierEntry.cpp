@@ -14,12 +14,7 @@ namespace smp {
 
 float _smpBoundingBoxDiagonal(const float* points, int n, int dim) {
     if (points == nullptr || n <= 0 || dim <= 0) return 0;
-    std::vector<float> box;
-    try {
-        box.assign(2 * static_cast<size_t>(dim), 0.0f);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    std::vector<float> box(2 * static_cast<size_t>(dim), 0.0f);
     float* lo = box.data();
     float* hi = box.data() + dim;
     for (int j = 0; j < dim; ++j) lo[j] = hi[j] = points[j];
@@ -56,7 +51,7 @@ int _smpNoStandaloneVertices(int nV, int nT, const int* faces) {
         valence.assign(static_cast<size_t>(nV), 0);
     } catch (const std::bad_alloc&) {
         std::fprintf(KZF_settings.logStream, "\"_smpNoStandaloneVertices\": allocation of \"valence\" failed\n");
-        return 0;
+        throw;
     }
     for (size_t c = 0; c < 3 * static_cast<size_t>(nT); ++c) valence[faces[c]] += 1;
     for (int v = 0; v < nV; ++v)
@@ -75,7 +70,8 @@ int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable*
         edges.assign(3 * static_cast<size_t>(nT), _smpEdge{});
     } catch (const std::bad_alloc&) {
         std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": allocation of \"new_edges\" failed\n");
-        return fail();
+        fail();
+        throw;
     }
     _smpHashRelease(table);
     // The records first; the table is made once over the final array below.
@@ -91,7 +87,8 @@ int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable*
         edges.swap(shrunk);
     } catch (const std::bad_alloc&) {
         std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": re-allocation of \"new_edges\" failed\n");
-        return fail();
+        fail();
+        throw;
     }
     // The table again over the final array, so that it points into it and its buckets follow n.
     if (!_smpIndexEdgeRecords(edges.data(), n, table)) return fail();
@@ -160,7 +157,8 @@ int _smpSimplify(int nV, float* coord, int& newNV, int nT, int* faces, int& newN
             s.freeAll();
         }
     } catch (const std::bad_alloc&) {
-        result = 0;
+        _smpHashRelease(&table);
+        throw;
     }
     _smpHashRelease(&table);
     return result;

@@ -130,7 +130,7 @@ int MPG_Simplifier::init() {
         return 1;
     } catch (const std::bad_alloc&) {
         releaseInit();
-        return 0;
+        throw;
     }
 }
 
