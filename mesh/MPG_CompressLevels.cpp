@@ -202,15 +202,27 @@ bool MPG_CompressLevels::writeLayerHeaders() {
     return !_smoothing[0]._enabled && !_smoothing[1]._enabled;
 }
 
-bool MPG_CompressLevels::predictFineLevel(int f, MPG_RefinementLayer& layer) const {
+bool MPG_CompressLevels::clusterFineLevel(int f, MPG_RefinementLayer& layer) const {
     const int nVf = _clustSurf.getNumberOfVertices(f);
     const int nVc = _clustSurf.getNumberOfVertices(f + 1);
     const int* map = _clustSurf.getVertexMap(f);
     if (map == nullptr) return false;
     for (int i = 0; i < nVf; ++i)
         if (map[i] < 0 || map[i] >= nVc) return false;
+    // Clusters numbered in the decoder's order of the coarse vertices.
+    std::vector<int> position;
+    if (!invertPermutation(_vertexOrder, position) || static_cast<int>(position.size()) != nVc) return false;
+    layer.cluster.resize(static_cast<size_t>(nVf));
+    for (int i = 0; i < nVf; ++i) layer.cluster[i] = position[map[i]];
+    return true;
+}
 
-    // Predictions: each fine vertex starts from its coarse vertex's value.
+bool MPG_CompressLevels::predictFineLevel(int f, MPG_RefinementLayer& layer) const {
+    if (!quantizeLevel(f, layer.fine)) return false;
+    const int nVf = _clustSurf.getNumberOfVertices(f);
+    const int nVc = _clustSurf.getNumberOfVertices(f + 1);
+    const int* map = _clustSurf.getVertexMap(f);
+    // Each fine vertex starts from its coarse vertex's value.
     for (int k = 0; k < 4; ++k) {
         if (_binding[k] != e_BindingPerVertex) continue;
         const int t = kTuple[k];
@@ -222,12 +234,6 @@ bool MPG_CompressLevels::predictFineLevel(int f, MPG_RefinementLayer& layer) con
             for (int j = 0; j < t; ++j)
                 prediction[static_cast<size_t>(i) * t + j] = _coarse[k][static_cast<size_t>(map[i]) * t + j];
     }
-
-    // Clusters numbered in the decoder's order of the coarse vertices.
-    std::vector<int> position;
-    if (!invertPermutation(_vertexOrder, position) || static_cast<int>(position.size()) != nVc) return false;
-    layer.cluster.resize(static_cast<size_t>(nVf));
-    for (int i = 0; i < nVf; ++i) layer.cluster[i] = position[map[i]];
     return true;
 }
 
@@ -278,6 +284,8 @@ bool MPG_CompressLevels::splitFineLevel(int nVf, MPG_RefinementLayer& layer) {
         if (p < 0 || p >= static_cast<int>(layer.order.size())) return false;
         _faceOrder[s] = layer.order[p];
     }
+    std::vector<int>().swap(layer.order);
+    std::vector<int>().swap(layer.faceOrder);
     if (static_cast<int>(layer.vertexOrder.size()) != nVf || !isPermutation(layer.vertexOrder)) return false;
     _vertexOrder.swap(layer.vertexOrder);
 
@@ -363,13 +371,15 @@ bool MPG_CompressLevels::codeResidues(MPG_MqCoder& coder, int nVf, const MPG_Ref
 bool MPG_CompressLevels::encodeRefinementLayer(int f) {
     // 1-2. Layer and refinement headers.
     if (!writeLayerHeaders()) return false;
-    // 3-7. Fine values, predictions and clusters.
+    // 5, 7. The clusters of the fine vertices.
     MPG_RefinementLayer layer;
-    if (!quantizeLevel(f, layer.fine) || !predictFineLevel(f, layer)) return false;
+    if (!clusterFineLevel(f, layer)) return false;
     _vertexOrder.clear();
-    // 8-10. The fine faces in the decoder's order, and the forest split on them.
+    // 4, 8-10. The fine faces in the decoder's order, and the forest split on them.
     const int nVf = _clustSurf.getNumberOfVertices(f);
     if (!orderFineFaces(f, layer) || !splitFineLevel(nVf, layer)) return false;
+    // 3, 6. Fine values and predictions, once the meshes of the split are gone.
+    if (!predictFineLevel(f, layer)) return false;
     // 11-16. The body: forest edges and trees, then the residues along each tree's loop.
     MPG_MqCoder coder;
     coder.attach(_pBuffer);

@@ -55,7 +55,8 @@ private:
     // One layer refining coarse level f + 1 into level f, in the steps below.
     bool encodeRefinementLayer(int f);
     bool writeLayerHeaders();
-    // Predictions and clusters of the fine vertices.
+    // Clusters of the fine vertices; their values and predictions.
+    bool clusterFineLevel(int f, MPG_RefinementLayer& layer) const;
     bool predictFineLevel(int f, MPG_RefinementLayer& layer) const;
     // The fine faces: the coarse faces' in the decoder's order, then the collapsing ones.
     bool orderFineFaces(int f, MPG_RefinementLayer& layer) const;
