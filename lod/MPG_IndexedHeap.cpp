@@ -74,6 +74,8 @@ template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
     for (;;) {
         const int left = 2 * a + 1;
         if (left >= count) break;
+        // The children of both children sit side by side: fetch them while these two compare.
+        __builtin_prefetch(slots + 2 * left + 1);
         int m = left;
         Slot child = slots[left];
         const int right = left + 1;
