@@ -2,6 +2,8 @@
 
 #include "KZF_ParseAndPrepare.h"
 #include "KZF_Settings.h"
+
+#include "COM_Log.h"
 #include "MPG_ByteBuffer.h"
 #include "MPG_Ifs.h"
 #include "MPG_IfsEditor.h"
@@ -179,7 +181,7 @@ bool KZF_Run()
             reportError("Cannot open output log file.");
             return false;
         }
-        s.logStream = log;
+        COM_SetLogStream(log);
     }
 
     // 9. Parse and prepare into the global face set.
@@ -230,6 +232,7 @@ bool KZF_Run()
         reportError("Cannot open KZF output file.");
         return false;
     }
+    ifs.setLevelFileNames(s.outDir, s.inputName);
     if (!ifs.compress(&buffer, s.bitsPerCoord, s.bitsPerNormal, s.bitsPerColor, s.bitsPerTexCoord,
                       s.hierarchicalMode, s.saveWrlLevels)) {
         reportError("Internal error: Compression failed");

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_Simplifier.h"
 #include "MPG_SimplifierCheck.h"
 #include "MPG_SimplifierWriteBack.h"
@@ -56,7 +56,7 @@ int _smpNoStandaloneVertices(int nV, int nT, const int* faces) {
     try {
         valence.assign(static_cast<size_t>(nV), 0);
     } catch (const std::bad_alloc&) {
-        std::fprintf(KZF_settings.logStream, "\"_smpNoStandaloneVertices\": allocation of \"valence\" failed\n");
+        std::fprintf(COM_GetLogStream(), "\"_smpNoStandaloneVertices\": allocation of \"valence\" failed\n");
         return 0;
     }
     for (size_t c = 0; c < 3 * static_cast<size_t>(nT); ++c) valence[faces[c]] += 1;
@@ -75,7 +75,7 @@ int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable*
     try {
         edges.assign(3 * static_cast<size_t>(nT), _smpEdge{});
     } catch (const std::bad_alloc&) {
-        std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": allocation of \"new_edges\" failed\n");
+        std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": allocation of \"new_edges\" failed\n");
         return fail();
     }
     if (table != nullptr) _smpHashRelease(table);
@@ -84,14 +84,14 @@ int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable*
     if (!_smpCollectEdges(&n, edges.data(), nT, faces)) return fail();
     for (int e = 0; e < n; ++e)
         if (edges[e].nTriangles > 2) {
-            std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": non manifold edges were detected\n");
+            std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": non manifold edges were detected\n");
             return fail();
         }
     try {
         std::vector<_smpEdge> shrunk(edges.begin(), edges.begin() + n);
         edges.swap(shrunk);
     } catch (const std::bad_alloc&) {
-        std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": re-allocation of \"new_edges\" failed\n");
+        std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": re-allocation of \"new_edges\" failed\n");
         return fail();
     }
     // The table again over the final array, so that it points into it and its buckets follow n.

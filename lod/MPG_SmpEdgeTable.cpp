@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 
 namespace smp {
 
@@ -57,7 +57,7 @@ void newEdge(_smpEdge& e, int high, int low, int slot, int t) {
 }
 
 void logNoMemory() {
-    std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": not enough memory\n");
+    std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": not enough memory\n");
 }
 
 } // namespace

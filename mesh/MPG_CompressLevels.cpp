@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_AttributeCoder.h"
 #include "MPG_BitWriter.h"
 #include "MPG_ByteBuffer.h"
@@ -88,7 +88,7 @@ bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, int bitsPerCoord, int /*bi
                                         _clustSurf.getTexCoordBinding()};
         for (MPG_Binding b : bindings)
             if (b == e_BindingPerFace || b == e_BindingPerCorner) {
-                std::fprintf(KZF_settings.logStream,
+                std::fprintf(COM_GetLogStream(),
                              "MPG_IfsQ::compress: refinement layers cannot carry attributes bound per face or "
                              "per corner\n");
                 return false;

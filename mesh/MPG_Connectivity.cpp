@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_BoundingLoop.h"
 #include "MPG_MeshTs.h"
 #include "MPG_TriangleTree.h"
@@ -93,7 +93,7 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
                                        std::vector<int>& visited, std::vector<int>& v_label,
                                        std::vector<int>& v_father, std::vector<int>& v_traversal,
                                        std::vector<int>& faceOrder) {
-    FILE* log = KZF_settings.logStream;
+    FILE* log = COM_GetLogStream();
     const int nV = getNumberOfVertices();
     const int nF = getNumberOfFaces();
     const int nC = getNumberOfCorners();

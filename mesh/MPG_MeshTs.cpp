@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "KZF_Platform.h"
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 
 namespace {
 
@@ -16,11 +15,11 @@ struct CornerPair {
 void reportRepeatedVertex(const MPG_Mesh& mesh, int f) {
     char line[96];
     std::snprintf(line, sizeof line, "Error: face %d has two consecutive identical veritices\n", f);
-    KZF_OutputDebugString(line);
+    COM_OutputDebugString(line);
     const int n = mesh.getFaceSize(f);
     for (int j = 0; j < n; ++j) {
         std::snprintf(line, sizeof line, "corner index %d = %d\n", j, mesh.getCornerVertex(f, j));
-        KZF_OutputDebugString(line);
+        COM_OutputDebugString(line);
     }
 }
 
@@ -31,7 +30,7 @@ MPG_MeshTs::MPG_MeshTs(std::vector<int>& faces) : MPG_Mesh(faces) { constructTre
 MPG_MeshTs::~MPG_MeshTs() = default;
 
 bool MPG_MeshTs::constructTrees() {
-    FILE* log = KZF_settings.logStream;
+    FILE* log = COM_GetLogStream();
     std::fprintf(log, "MPG_MeshTs::constructTrees {\n");
     const int nE = getNumberOfEdges();
     _vtreeEdge_VEC.assign(nE, 0);

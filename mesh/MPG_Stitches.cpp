@@ -6,7 +6,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_MqCoder.h"
 #include "MPG_UnionFind.h"
 
@@ -110,7 +110,7 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
             ++above;
         }
         if (found < 0 || s < 0 || s >= getSize()) {
-            std::fprintf(KZF_settings.logStream, "for GET or POP %d index %d wasn't in stack of depth %d\n", v, s,
+            std::fprintf(COM_GetLogStream(), "for GET or POP %d index %d wasn't in stack of depth %d\n", v, s,
                          live);
             return false;
         }
@@ -323,7 +323,7 @@ bool MPG_StitchBuilder::build(const std::vector<int>& ends, const std::vector<in
     list.resize(n);
     for (int v = 0; v < n; ++v) {
         if (labels[v] < 0 || labels[v] >= n) {
-            std::fprintf(KZF_settings.logStream, "v_label[%d] = %d is not between 0 and %d\n", v, labels[v], n);
+            std::fprintf(COM_GetLogStream(), "v_label[%d] = %d is not between 0 and %d\n", v, labels[v], n);
             return false;
         }
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_AttributeCoder.h"
 #include "MPG_ByteBuffer.h"
 #include "MPG_MqCoder.h"
@@ -64,8 +64,8 @@ void represent(Ints faces, Representation& r, const Ints& coords, const MPG_Pred
                const MPG_PredictionParams& texCoord = none(), const Ints& texCoords = {}) {
     char* buffer = nullptr;
     size_t size = 0;
-    FILE* saved = KZF_settings.logStream;
-    KZF_settings.logStream = open_memstream(&buffer, &size);
+    FILE* saved = COM_GetLogStream();
+    COM_SetLogStream(open_memstream(&buffer, &size));
     {
         MPG_MeshTs mesh(faces);
         mesh.setBoundingLoopSink(&r.loops);
@@ -73,8 +73,8 @@ void represent(Ints faces, Representation& r, const Ints& coords, const MPG_Pred
                                           texCoords, r.triData, r.visited, r.label, r.father, r.traversal,
                                           r.faceOrder);
     }
-    std::fclose(KZF_settings.logStream);
-    KZF_settings.logStream = saved;
+    std::fclose(COM_GetLogStream());
+    COM_SetLogStream(saved);
     r.log.assign(buffer, size);
     free(buffer);
 }
@@ -408,11 +408,11 @@ TEST(MPG_Connectivity, ReplayAndCountInvariants) {
         ASSERT_TRUE(r.ok) << r.log;
 
         // Trees of the right size, marks exclusive, boundary edges never crossed.
-        std::FILE* saved = KZF_settings.logStream;
-        KZF_settings.logStream = std::fopen("/dev/null", "w");
+        std::FILE* saved = COM_GetLogStream();
+        COM_SetLogStream(std::fopen("/dev/null", "w"));
         MPG_MeshTs mesh(faces);
-        std::fclose(KZF_settings.logStream);
-        KZF_settings.logStream = saved;
+        std::fclose(COM_GetLogStream());
+        COM_SetLogStream(saved);
         const int nCC = mesh.getNumberOfComponents();
         const int nE = mesh.getNumberOfEdges();
         const int nF = mesh.getNumberOfFaces();
@@ -507,16 +507,16 @@ TEST(MPG_Connectivity, TriangleDataUsesEveryValue) {
         texCoord.setPredictionWeights();
 
         Representation r;
-        FILE* saved = KZF_settings.logStream;
-        KZF_settings.logStream = std::fopen("/dev/null", "w");
+        FILE* saved = COM_GetLogStream();
+        COM_SetLogStream(std::fopen("/dev/null", "w"));
         {
             MPG_MeshTs mesh(faces);
             r.ok = mesh.representConnectivity(r.trees, r.graphs, coord, normal, color, texCoord, q, {}, colors,
                                               texCoords, r.triData, r.visited, r.label, r.father, r.traversal,
                                               r.faceOrder);
         }
-        std::fclose(KZF_settings.logStream);
-        KZF_settings.logStream = saved;
+        std::fclose(COM_GetLogStream());
+        COM_SetLogStream(saved);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.triData.size(), 3u * nV + 3u * nF + 2u * nC);
 

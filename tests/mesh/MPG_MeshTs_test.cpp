@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "KZF_Platform.h"
+#include "COM_Log.h"
 #include "KZF_LogCapture.h"
 #include "MPG_MeshTs.h"
 
@@ -90,14 +90,14 @@ TEST(MPG_MeshTs, IsolatedVertexAndShortFacesNeverFail) {
 
 TEST(MPG_MeshTs, RepeatedVertexGoesToTheDebuggerOutput) {
     std::string debug;
-    KZF_DebugSink previous = KZF_SetDebugSink([&](const char* text) { debug += text; });
+    COM_DebugSink previous = COM_SetDebugSink([&](const char* text) { debug += text; });
     Ints faces = {0, 1, 2, -1, 2, 1, 1, 3, -1, 2, 3, 4, -1};
     {
         LogCapture log;
         MPG_MeshTs mesh(faces);
         EXPECT_EQ(log.text().find("veritices"), std::string::npos);
     }
-    KZF_SetDebugSink(previous);
+    COM_SetDebugSink(previous);
     EXPECT_EQ(debug,
               "Error: face 1 has two consecutive identical veritices\n"
               "corner index 0 = 2\ncorner index 1 = 1\ncorner index 2 = 1\ncorner index 3 = 3\n");

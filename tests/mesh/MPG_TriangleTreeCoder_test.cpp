@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_AttributeCoder.h"
 #include "MPG_BoundingLoop.h"
 #include "MPG_MeshTs.h"
@@ -533,16 +533,16 @@ TEST(MPG_TriangleTree, RebuildsFacesAndUsesEveryValue) {
         std::vector<MPG_TriangleTree*> trees;
         std::vector<MPG_VertexGraph*> graphs;
         Ints triData, visited, label, father, traversal, faceOrder;
-        FILE* saved = KZF_settings.logStream;
-        KZF_settings.logStream = std::fopen("/dev/null", "w");
+        FILE* saved = COM_GetLogStream();
+        COM_SetLogStream(std::fopen("/dev/null", "w"));
         bool represented = false;
         {
             MPG_MeshTs mesh(list);
             represented = mesh.representConnectivity(trees, graphs, coord, normal, color, texCoord, coords, {}, colors,
                                                      texCoords, triData, visited, label, father, traversal, faceOrder);
         }
-        std::fclose(KZF_settings.logStream);
-        KZF_settings.logStream = saved;
+        std::fclose(COM_GetLogStream());
+        COM_SetLogStream(saved);
         ASSERT_TRUE(represented);
         ASSERT_EQ(trees.size(), graphs.size());
 
