@@ -8,6 +8,7 @@
 
 #include "COM_Log.h"
 #include "MPG_MqCoder.h"
+#include "MPG_UnaryCode.h"
 #include "MPG_UnionFind.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -87,8 +88,7 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
         if (command != e_StitchPush) coder.codeBit(command == e_StitchPop ? 1 : 0, ctxStitchKind[1]);
 
         if (command == e_StitchPush) {
-            for (int t = 0; t < _length_VEC[v]; ++t) coder.codeBit(0, ctxStitchPushLength);
-            coder.codeBit(1, ctxStitchPushLength);
+            MPG_codeUnary(coder, _length_VEC[v], ctxStitchPushLength);
             stack.push_back(v);
             continue;
         }
@@ -123,11 +123,9 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
         const int push = _push_VEC[v] != 0 ? 1 : 0;
         if (push) stack.push_back(v);
 
-        for (int t = 0; t <= rank && t + 1 != live; ++t) coder.codeBit(t >= rank ? 1 : 0, ctxStitchStackIndex);
+        MPG_codeTruncatedUnary(coder, rank, live, ctxStitchStackIndex);
         const int length = _length_VEC[v];
-        const long long magnitude = length < 0 ? -static_cast<long long>(length) : length;
-        for (long long t = 0; t < magnitude; ++t) coder.codeBit(0, ctxStitchLength);
-        coder.codeBit(1, ctxStitchLength);
+        MPG_codeUnary(coder, length < 0 ? -static_cast<long long>(length) : length, ctxStitchLength);
         if (length != 0) coder.codeBit(length < 0 ? 1 : 0, ctxStitchSign);
         coder.codeBit(push, ctxStitchPush);
         const long long total = static_cast<long long>(length) + _length_VEC[s];
@@ -143,18 +141,13 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
 int stitchFindRoot(int i, std::vector<int>& parent) {
     const int n = static_cast<int>(parent.size());
     if (i < 0 || i >= n) return -1;
-    int root = i;
-    for (int steps = 0; parent[root] != root; ++steps) {
+    // The chain is checked first: labels come from outside and may hold a cycle.
+    for (int root = i, steps = 0; parent[root] != root; ++steps) {
         if (steps >= n) return -1;
         root = parent[root];
         if (root < 0 || root >= n) return -1;
     }
-    while (parent[i] != root) {
-        const int next = parent[i];
-        parent[i] = root;
-        i = next;
-    }
-    return root;
+    return MPG_findRoot(parent.data(), i);
 }
 
 namespace {
