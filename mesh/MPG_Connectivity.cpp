@@ -5,6 +5,7 @@
 #include "COM_Log.h"
 #include "MPG_BoundingLoop.h"
 #include "MPG_MeshTs.h"
+#include "MPG_Trace.h"
 #include "MPG_TriangleTree.h"
 #include "MPG_VertexGraph.h"
 
@@ -122,9 +123,9 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
     }
     v_father.assign(nV, -1);
     v_traversal.clear();
+    v_traversal.reserve(nV);
     faceOrder.clear();
-    std::vector<int> parentFace(nF, -1);
-    std::vector<int> fatherCorner(nC, -1);
+    faceOrder.reserve(nF);
     std::vector<int> triangleCount(nF, 0);
 
     // Every value that a binding reaches must be there.
@@ -133,18 +134,33 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
                                            {&colorCoder, &colorValues, 3, colorCoder.binding},
                                            {&texCoordCoder, &texCoordValues, 2,
                                             texCoordCoder.binding == 2 ? 0 : texCoordCoder.binding}};
+    // The parents that tree prediction reads are kept only for the bindings that use it; at
+    // most one value per vertex, two per face start and three per triangle go to triData.
+    bool faceValues = false;
+    bool cornerValues = false;
+    size_t valueBound = 0;
+    const size_t nT = static_cast<size_t>(getNumberOfTriangles());
     for (const AttributeStream& at : attributes) {
         const long long needed = at.binding == 1 ? nV : at.binding == 2 ? nF : at.binding == 3 ? nC : 0;
         if (static_cast<long long>(at.values->size()) < needed * at.k) return false;
+        faceValues = faceValues || at.binding == 2;
+        cornerValues = cornerValues || at.binding == 3;
+        const size_t perBinding = at.binding == 1 ? nV : at.binding == 2 ? nT + nCC : at.binding == 3 ? 3 * nT : 0;
+        valueBound += perBinding * at.k;
     }
+    triData.reserve(valueBound);
+    std::vector<int> parentFace(faceValues ? nF : 0, -1);
+    std::vector<int> fatherCorner(cornerValues ? nC : 0, -1);
+    std::vector<unsigned char> hasFather(nC, 0);
 
-    if (!constructTrees()) return false;
+    if (!constructOrReuseTrees()) return false;
     std::fprintf(log, "  }\n");
 
     int nCnoFather = nC;
     auto setFather = [&](int corner, int father) {
-        if (fatherCorner[corner] < 0) --nCnoFather;
-        fatherCorner[corner] = father;
+        if (!hasFather[corner]) --nCnoFather;
+        hasFather[corner] = father >= 0;
+        if (cornerValues) fatherCorner[corner] = father;
     };
     auto isLabelNew = [&](int v) { return visited[v_label[v]] == 0; };
     std::vector<int> residual(3);
@@ -176,6 +192,7 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
         trees.push_back(tree);
         MPG_BoundingLoop loop;
         const int cc = getCurrentComponent();
+        const bool lastComponent = cc + 1 == nCC;
         std::fprintf(log, "  cc = %d {\n", cc);
         const int nVcc = getNumberOfComponentVertices();
         const int nFcc = getNumberOfComponentFaces();
@@ -210,7 +227,9 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
         int x1 = getCornerVertex(F, p1);
 
         std::fprintf(log, "    traversing face tree {\n");
+        tree->reserve(nTcc);
         loop.startPair(x0, x1);
+        loop.reserve(nTcc + 2);
         int f1 = getCornerIndex(F, p1);
         int f0 = f1;
         int o = -1;
@@ -231,7 +250,7 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
             }
             if (triangleCount[F] == 0) {
                 faceOrder.push_back(F);
-                parentFace[F] = parent;
+                if (faceValues) parentFace[F] = parent;
             }
             ++triangleCount[F];
 
@@ -386,6 +405,17 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
         std::fprintf(log, "      visited %6d triangles out of %6d\n", iTcc, nTcc);
         std::fprintf(log, "    }\n");
 
+        if (lastComponent && _releaseTopologyAfterTraversal) {
+            // Nothing below reads the edges, the tree marks or the traversal's own tables.
+            std::vector<int>().swap(parentFace);
+            std::vector<int>().swap(fatherCorner);
+            std::vector<unsigned char>().swap(hasFather);
+            std::vector<int>().swap(triangleCount);
+            std::vector<unsigned char>().swap(_vtreeEdge_VEC);
+            std::vector<unsigned char>().swap(_ftreeEdge_VEC);
+            // The loop ends here: without components the cursor is at the end.
+            releaseMemory();
+        }
         MPG_VertexGraph* graph = new MPG_VertexGraph();
         vertexGraphs.push_back(graph);
         const bool built = graph->build(loop, v_traversal, v_father);
@@ -415,7 +445,9 @@ bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
             std::fwrite(block, 1, used, log);
             used = 0;
         }
-        used += static_cast<size_t>(std::snprintf(block + used, sizeof(block) - used, "%6d\n", value));
+        char* end = MPG_formatInt(block + used, value, 6);
+        *end++ = '\n';
+        used = static_cast<size_t>(end - block);
     }
     if (used > 0) std::fwrite(block, 1, used, log);
     std::fprintf(log, "}\n");

@@ -37,6 +37,8 @@ public:
     void clear();
     void releaseTopology();
     void clearComponents();
+    // clear, with the memory of every table given back.
+    void releaseMemory();
 
     // Faces and corners: no range checks, callers pass valid numbers.
     std::vector<int>* getFaces() { return _pFaces; }
@@ -157,8 +159,12 @@ protected:
     const MPG_Edge* _pCcEdgeCursor;
     std::vector<int> _vertexLocalIndex_VEC;
     std::vector<int> _faceLocalIndex_VEC;
+    bool _ccIdentity = false; // one component in vertex and face order; the four lists above are empty
     bool _valid;
     std::vector<int> _cornerEdge_VEC; // edge number of every corner pair, with the edge graph
+    // Raised whenever edges or components are dropped, so that results derived from them can
+    // tell whether they still hold.
+    unsigned _topologyGeneration = 0;
 };
 
 // The topology of a face set's coordIndex.

@@ -23,8 +23,13 @@ struct MPG_PredictionParams {
 // being crossed by the face spanning tree. Edges with neither mark are jump edges.
 class MPG_MeshTs : public MPG_Mesh {
 public:
-    // Builds the mesh on the face list and runs constructTrees once (its result is not kept).
+    // Builds the mesh on the face list and runs constructTrees once; representConnectivity
+    // reuses that result while the topology is unchanged.
     explicit MPG_MeshTs(std::vector<int>& faces);
+    // The topology only, for checks that come before the trees (the manifold test); the trees
+    // are grown by the first constructTrees or representConnectivity.
+    struct TopologyOnly {};
+    MPG_MeshTs(std::vector<int>& faces, TopologyOnly);
     ~MPG_MeshTs();
 
     // Both trees of every component, from cleared marks; false when a component's face tree
@@ -75,6 +80,10 @@ public:
                                std::vector<int>& faceOrder);
     // When set, representConnectivity appends loop 0 of every component's bounding loop here.
     void setBoundingLoopSink(std::vector<std::vector<int>>* loops) { _pLoopSink = loops; }
+    // When set, representConnectivity gives back the whole topology and the tree marks once the
+    // last component is traversed, before its vertex graph is built, and leaves the mesh empty:
+    // nothing later reads them, and the vertex graph of a large component needs the room.
+    void setReleaseTopologyAfterTraversal(bool release) { _releaseTopologyAfterTraversal = release; }
 
 protected:
     std::vector<unsigned char> _vtreeEdge_VEC;
@@ -89,7 +98,20 @@ private:
     }
 
     std::vector<std::vector<int>>* _pLoopSink = nullptr;
+    bool _releaseTopologyAfterTraversal = false;
 
+    // What the last constructTrees found, valid while the topology generation is
+    // _treesGeneration: the component whose face tree failed (-1 none) and the faces it
+    // reported to the debugger output.
+    bool _treesBuilt = false;
+    int _treesFailedComponent = -1;
+    unsigned _treesGeneration = 0;
+    std::vector<int> _repeatedVertexFaces;
+
+    // constructTrees, or its stored result with the same trace and diagnostics written again.
+    bool constructOrReuseTrees();
+    // The trace of constructTrees, from the stored result and the marks.
+    void writeTreesTrace();
     bool constructFaceTree(MPG_UnionFind& faceSets);
     void constructVertexTree(MPG_UnionFind& vertexSets);
 };

@@ -5,7 +5,7 @@ MPG_TriangleTree::MPG_TriangleTree() = default;
 MPG_TriangleTree::~MPG_TriangleTree() = default;
 
 void MPG_TriangleTree::append(int kind, int polygonEdge) {
-    _code_VEC.push_back((kind & 7) | (polygonEdge == 1 ? 8 : 0));
+    _code_VEC.push_back(static_cast<unsigned char>((kind & 7) | (polygonEdge == 1 ? 8 : 0)));
 }
 
 int MPG_TriangleTree::getCode(int i) const {

@@ -21,6 +21,8 @@ public:
     MPG_TriangleTree();
     ~MPG_TriangleTree();
 
+    // Room for n triangles.
+    void reserve(int n) { if (n > 0) _code_VEC.reserve(n); }
     // Appends kind & 7, plus 8 when polygonEdge is 1.
     void append(int kind, int polygonEdge);
     int getNumberOfTriangles() const { return static_cast<int>(_code_VEC.size()); }
@@ -49,7 +51,7 @@ public:
                     const MPG_AttributeCoder& texCoordCoder, const std::vector<int>& triData, int& position) const;
 
 private:
-    std::vector<int> _code_VEC;
+    std::vector<unsigned char> _code_VEC;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "MPG_VertexGraph.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "MPG_BoundingLoop.h"
 #include "MPG_MqCoder.h"
@@ -65,7 +66,7 @@ struct ArcGraph {
     std::vector<int> label;      // first loop position of the arc; -1 while it does not exist
     std::vector<int> copies;     // number of loop positions that walk the arc
     std::vector<int> reverse;    // the arc head -> tail
-    std::vector<int> uses;
+    std::vector<unsigned char> uses; // 1 once the arc or its reverse is walked
 
     int find(int tailLocal, int head) const {
         const auto begin = arcHead.begin() + arcStart[tailLocal];
@@ -78,13 +79,6 @@ struct ArcGraph {
         const int a = find(tailLocal, head);
         return a >= 0 && label[a] >= 0 ? a : -1;
     }
-};
-
-struct ArcEntry {
-    int head;
-    int headLocal;
-    int isLoopArc; // 1 for the arc walked at the position, 0 for its reverse
-    int position;
 };
 
 } // namespace
@@ -122,7 +116,9 @@ bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_tr
     for (int v : g.local) v_father[v] = -1;
     const int nL = static_cast<int>(g.local.size());
 
-    // Arcs of every position and their reverses, grouped by tail, sorted by head.
+    // Arcs of every position and their reverses, grouped by tail, sorted by head. An entry is
+    // one 64-bit key: head, then 0 for the arc walked at the position and 1 for its reverse,
+    // then the position; the head's local number follows from the position.
     std::vector<int> count(nL + 1, 0);
     for (int i = 0; i < n; ++i) {
         if (L[i] == L[succ[i]]) return false;
@@ -130,45 +126,45 @@ bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_tr
         ++count[Llocal[succ[i]] + 1];
     }
     for (int t = 0; t < nL; ++t) count[t + 1] += count[t];
-    std::vector<ArcEntry> entries(2 * static_cast<size_t>(n));
+    constexpr uint64_t kReverse = uint64_t(1) << 31;
+    std::vector<uint64_t> entries(2 * static_cast<size_t>(n));
     {
         std::vector<int> fill(count.begin(), count.end() - 1);
         for (int i = 0; i < n; ++i) {
-            const int a = Llocal[i];
-            const int b = Llocal[succ[i]];
-            entries[fill[a]++] = {L[succ[i]], b, 1, i};
-            entries[fill[b]++] = {L[i], a, 0, i};
+            const uint64_t position = static_cast<uint64_t>(i);
+            entries[fill[Llocal[i]]++] = static_cast<uint64_t>(L[succ[i]]) << 32 | position;
+            entries[fill[Llocal[succ[i]]]++] = static_cast<uint64_t>(L[i]) << 32 | kReverse | position;
         }
     }
     g.arcStart.assign(nL + 1, 0);
+    for (auto& arcs : {&g.arcHead, &g.arcHeadLocal, &g.label, &g.copies}) arcs->reserve(entries.size());
     for (int t = 0; t < nL; ++t) {
         auto begin = entries.begin() + count[t];
         auto end = entries.begin() + count[t + 1];
-        std::sort(begin, end, [](const ArcEntry& x, const ArcEntry& y) {
-            if (x.head != y.head) return x.head < y.head;
-            if (x.isLoopArc != y.isLoopArc) return x.isLoopArc > y.isLoopArc;
-            return x.position < y.position;
-        });
+        std::sort(begin, end);
         g.arcStart[t] = static_cast<int>(g.arcHead.size());
         for (auto it = begin; it != end; ++it) {
-            if (it == begin || it->head != (it - 1)->head) {
-                g.arcHead.push_back(it->head);
-                g.arcHeadLocal.push_back(it->headLocal);
-                g.label.push_back(it->isLoopArc ? it->position : -1);
+            const int head = static_cast<int>(*it >> 32);
+            const bool isLoopArc = (*it & kReverse) == 0;
+            const int position = static_cast<int>(*it & (kReverse - 1));
+            if (it == begin || head != static_cast<int>(*(it - 1) >> 32)) {
+                g.arcHead.push_back(head);
+                g.arcHeadLocal.push_back(isLoopArc ? Llocal[succ[position]] : Llocal[position]);
+                g.label.push_back(isLoopArc ? position : -1);
                 g.copies.push_back(0);
             }
-            g.copies.back() += it->isLoopArc;
+            g.copies.back() += isLoopArc ? 1 : 0;
         }
     }
     g.arcStart[nL] = static_cast<int>(g.arcHead.size());
-    std::vector<ArcEntry>().swap(entries);
+    std::vector<uint64_t>().swap(entries);
     const int nArcs = static_cast<int>(g.arcHead.size());
     g.reverse.assign(nArcs, -1);
     g.uses.assign(nArcs, 0);
-    std::vector<int> arcTail(nArcs);
     for (int t = 0; t < nL; ++t)
-        for (int a = g.arcStart[t]; a < g.arcStart[t + 1]; ++a) arcTail[a] = t;
-    for (int a = 0; a < nArcs; ++a) g.reverse[a] = g.find(g.arcHeadLocal[a], g.local[arcTail[a]]);
+        for (int a = g.arcStart[t]; a < g.arcStart[t + 1]; ++a) g.reverse[a] = g.find(g.arcHeadLocal[a], g.local[t]);
+    // Every arc is stored with its reverse, whose head is the arc's tail.
+    auto arcTail = [&](int a) { return g.arcHeadLocal[g.reverse[a]]; };
 
     // Degrees: every neighbour stands once in a vertex's arc list. An edge walked three times
     // or more is refused; an edge walked once is a boundary edge.
@@ -191,7 +187,7 @@ bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_tr
         auto isBoundary = [&](int a) { return g.label[a] >= 0 && g.label[g.reverse[a]] < 0; };
         std::vector<int> tails;
         for (int a = 0; a < nArcs; ++a)
-            if (isBoundary(a)) tails.push_back(arcTail[a]);
+            if (isBoundary(a)) tails.push_back(arcTail(a));
         std::sort(tails.begin(), tails.end(), [&](int x, int y) { return g.local[x] < g.local[y]; });
         tails.erase(std::unique(tails.begin(), tails.end()), tails.end());
         std::vector<unsigned char> marked(nArcs, 0);
@@ -205,7 +201,7 @@ bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_tr
                 do {
                     if (++steps > nArcs) return false;
                     marked[a] = 1;
-                    const int tail = arcTail[a];
+                    const int tail = arcTail(a);
                     cycles.push_back(tail);
                     const int h = g.arcHeadLocal[a];
                     int next = -1;
@@ -277,8 +273,8 @@ bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_tr
         }
         idle = 0;
         const int rev = g.findExisting(g.arcHeadLocal[arc], cur);
-        ++g.uses[arc];
-        if (rev >= 0) ++g.uses[rev];
+        g.uses[arc] = 1;
+        if (rev >= 0) g.uses[rev] = 1;
         if (runLength == 0) {
             ++runCount[curLocal];
             last = runCount[curLocal] == degree[curLocal] - 1;
