@@ -46,7 +46,7 @@ bool MPG_CompressRun::buildConnectivity() {
     std::vector<int> ends(_numberOfComponents);
     int total = 0;
     for (int c = 0; c < _numberOfComponents; ++c) {
-        total += _vertexGraphs[c]->getNumberOfVertices();
+        total += _vertexGraphs[c].getNumberOfVertices();
         ends[c] = total;
     }
     MPG_StitchBuilder builder;

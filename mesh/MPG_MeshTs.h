@@ -57,11 +57,11 @@ public:
     }
 
     // Triangle trees, vertex graphs, vertex order and parents, face order and the attribute
-    // values in traversal order (raw or as prediction residuals). The new trees and graphs
-    // belong to the caller. Values are indexed by vertex, face or corner after their binding,
+    // values in traversal order (raw or as prediction residuals), one tree and graph per
+    // component. Values are indexed by vertex, face or corner after their binding,
     // with 3, 1, 3 and 2 ints per value for coordinates, normals, colours and texture
     // coordinates. An empty v_label is filled with 0 .. nV-1.
-    bool representConnectivity(std::vector<MPG_TriangleTree*>& trees, std::vector<MPG_VertexGraph*>& vertexGraphs,
+    bool representConnectivity(std::vector<MPG_TriangleTree>& trees, std::vector<MPG_VertexGraph>& vertexGraphs,
                                const MPG_PredictionParams& coordCoder, const MPG_PredictionParams& normalCoder,
                                const MPG_PredictionParams& colorCoder, const MPG_PredictionParams& texCoordCoder,
                                const std::vector<int>& coordValues, const std::vector<int>& normalValues,
@@ -70,7 +70,7 @@ public:
                                std::vector<int>& v_father, std::vector<int>& v_traversal,
                                std::vector<int>& faceOrder);
     // The same with the parameters read from the four attribute coders.
-    bool representConnectivity(std::vector<MPG_TriangleTree*>& trees, std::vector<MPG_VertexGraph*>& vertexGraphs,
+    bool representConnectivity(std::vector<MPG_TriangleTree>& trees, std::vector<MPG_VertexGraph>& vertexGraphs,
                                const MPG_AttributeCoder& coordCoder, const MPG_AttributeCoder& normalCoder,
                                const MPG_AttributeCoder& colorCoder, const MPG_AttributeCoder& texCoordCoder,
                                const std::vector<int>& coordValues, const std::vector<int>& normalValues,
@@ -90,6 +90,8 @@ protected:
     std::vector<unsigned char> _ftreeEdge_VEC;
 
 private:
+    class Traversal; // one run of representConnectivity (MPG_Connectivity.cpp)
+
     // The edge from corner k of face f to the next corner; null when none.
     const MPG_Edge* getCornerEdge(int f, int k) const {
         if (_cornerEdge_VEC.empty()) return findEdge(getCornerVertex(f, k), getCornerVertex(f, (k + 1) % getFaceSize(f)));

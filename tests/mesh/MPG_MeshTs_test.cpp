@@ -115,15 +115,12 @@ MPG_PredictionParams coordsOnly() {
 }
 
 bool representCoords(MPG_MeshTs& mesh, const Ints& coords) {
-    std::vector<MPG_TriangleTree*> trees;
-    std::vector<MPG_VertexGraph*> graphs;
+    std::vector<MPG_TriangleTree> trees;
+    std::vector<MPG_VertexGraph> graphs;
     Ints triData, visited, label, father, traversal, faceOrder;
     const MPG_PredictionParams none;
-    const bool ok = mesh.representConnectivity(trees, graphs, coordsOnly(), none, none, none, coords, {}, {}, {},
-                                               triData, visited, label, father, traversal, faceOrder);
-    for (MPG_TriangleTree* t : trees) delete t;
-    for (MPG_VertexGraph* g : graphs) delete g;
-    return ok;
+    return mesh.representConnectivity(trees, graphs, coordsOnly(), none, none, none, coords, {}, {}, {}, triData,
+                                      visited, label, father, traversal, faceOrder);
 }
 
 TEST(MPG_MeshTs, RepresentationRepeatsTheTreesTraceAndDiagnostics) {
