@@ -146,7 +146,7 @@ int _smpHouseholderPreMultiplication(float* rows, int stride, const float* v, in
             own.resize(height > 0 ? height : 0);
         } catch (const std::bad_alloc&) {
             std::fprintf(COM_GetLogStream(), " _smpHouseholderPreMultiplication: allocation of w1 failed.\n");
-            return 0;
+            throw;
         }
         work = own.data();
     }

@@ -135,6 +135,18 @@ bool MPG_CompressRun::quantizeAttributes() {
     _colorCoder.setPredictionWeights();
     _texCoordCoder.setPredictionWeights();
 
+    // A box that overflows the float range has no codes for its values.
+    const struct {
+        const MPG_AttributeCoder& coder;
+        const char* name;
+    } boxes[] = {{_coordCoder, "coordinate"}, {_colorCoder, "color"}, {_texCoordCoder, "texture coordinate"}};
+    for (const auto& b : boxes) {
+        const MPG_UniformQuantizer* q = b.coder.getQuantizer();
+        if (b.coder.getBinding() == e_BindingNone || q == nullptr || q->hasFiniteBox()) continue;
+        std::fprintf(_log, "MPG_IfsQ::compress: the %s box is not finite\n", b.name);
+        return false;
+    }
+
     _coordValues.clear();
     _normalValues.clear();
     _colorValues.clear();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -38,14 +39,25 @@ struct COM_JpegMemoryDestination {
     JOCTET* buffer;
 };
 
-// The standard error manager followed by the point that COM_jpegErrorExit returns to.
+// The standard error manager followed by the point that COM_jpegErrorExit returns to and the
+// text of the first warning.
 struct COM_JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf recovery;
+    char warning[JMSG_LENGTH_MAX];
 };
 
-// Library messages are never shown, neither errors nor warnings.
+// Library messages are never shown here; the first warning is kept for the caller.
 void COM_jpegDiscardMessage(j_common_ptr) {}
+
+void COM_jpegKeepFirstWarning(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;  // trace messages
+    COM_JpegErrorManager* errors = reinterpret_cast<COM_JpegErrorManager*>(cinfo->err);
+    if (errors->pub.num_warnings++ == 0)
+        (*errors->pub.format_message)(cinfo, errors->warning);
+}
 
 void COM_jpegErrorExit(j_common_ptr cinfo)
 {
@@ -58,6 +70,8 @@ jpeg_error_mgr* COM_jpegErrors(COM_JpegErrorManager* errors)
     jpeg_std_error(&errors->pub);
     errors->pub.error_exit = COM_jpegErrorExit;
     errors->pub.output_message = COM_jpegDiscardMessage;
+    errors->pub.emit_message = COM_jpegKeepFirstWarning;
+    errors->warning[0] = '\0';
     return &errors->pub;
 }
 
@@ -295,7 +309,8 @@ void* COM_jpegRealloc(void* pointer, int bytes)
     return bytes > 0 ? std::realloc(pointer, std::size_t(bytes)) : nullptr;
 }
 
-int COM_decodeJpeg(const unsigned char* data, int length, WRL_SFImage& image, int mode, int colours)
+int COM_decodeJpeg(const unsigned char* data, int length, WRL_SFImage& image, int mode, int colours,
+                   std::string* warning)
 {
     jpeg_decompress_struct cinfo;
     COM_JpegErrorManager errors;
@@ -307,6 +322,8 @@ int COM_decodeJpeg(const unsigned char* data, int length, WRL_SFImage& image, in
         result = COM_jpegDecodeRows(&cinfo, data, length, image, mode, colours);
     }
     jpeg_destroy_decompress(&cinfo);
+    if (warning)
+        *warning = errors.warning;
     return result;
 }
 
