@@ -34,7 +34,7 @@ void triangle(MPG_IfsQ& ifs) {
 Bytes streamHeader(MPG_IfsQ& ifs, bool& ok, int bitsPerNormal = 9) {
     MPG_ByteBuffer buf;
     LogCapture log;
-    MPG_CompressRun run(ifs, &buf, 10, bitsPerNormal, 6, 10, false, COM_GetLogStream());
+    MPG_CompressRun run(ifs, &buf, {10, bitsPerNormal, 6, 10}, false, COM_GetLogStream());
     ok = run.prepareMesh() && run.quantizeAttributes() && run.writeStreamHeader();
     return buf.bytes();
 }
@@ -202,7 +202,7 @@ TEST(MPG_Compress, AttributesMustCoverTheirBinding) {
         tetrahedron(ifs);
         c.setUp(ifs);
         MPG_ByteBuffer buf;
-        MPG_CompressRun run(ifs, &buf, 10, 9, 6, 10, false, COM_GetLogStream());
+        MPG_CompressRun run(ifs, &buf, {10, 9, 6, 10}, false, COM_GetLogStream());
         const bool ok = run.prepareMesh() && run.quantizeAttributes();
         EXPECT_EQ(ok, c.ok) << c.name;
         EXPECT_EQ(buf.size(), 0u) << c.name;
@@ -216,7 +216,7 @@ TEST(MPG_Compress, UnusedVerticesAreRemovedWithTheirValues) {
     ifs.getCoordIndex() = {1, 2, 3, -1};
     MPG_ByteBuffer buf;
     LogCapture log;
-    MPG_CompressRun run(ifs, &buf, 10, 9, 6, 10, false, COM_GetLogStream());
+    MPG_CompressRun run(ifs, &buf, {10, 9, 6, 10}, false, COM_GetLogStream());
     ASSERT_TRUE(run.prepareMesh());
     EXPECT_EQ(ifs.getCoord(), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
     EXPECT_EQ(ifs.getCoordIndex(), (std::vector<int>{0, 1, 2, -1}));
