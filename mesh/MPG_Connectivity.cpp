@@ -482,19 +482,21 @@ bool MPG_MeshTs::Traversal::popBranch() {
 // the next face when the new gate is a face-tree edge.
 bool MPG_MeshTs::Traversal::advance(const PlacedTriangle& t, MPG_TriangleTree& out) {
     bool crossed = false; // F changed across an edge: the gate must run x0 -> x1 in it
+    // A run whose new gate is the edge from corner k of F to the next one goes on in the face
+    // beyond it when the face tree crosses that edge.
+    auto enterAcross = [&](int k) {
+        const MPG_Edge* gate = m.getCornerEdge(F, k);
+        if (!m.isFtreeEdgeRecord(gate)) return false;
+        parent = F;
+        F = m.getOtherFace(gate, F);
+        return true;
+    };
     if (z == 1 && t.left == -1) {
         out.append(e_TriRunSecond, t.real);
         p1 = t.U;
         o = x1;
         x1 = t.V;
-        if ((t.U + 1) % t.s == p0) {
-            const MPG_Edge* gate = m.getCornerEdge(F, t.U);
-            if (m.isFtreeEdgeRecord(gate)) {
-                parent = F;
-                F = m.getOtherFace(gate, F);
-                crossed = true;
-            }
-        }
+        if ((t.U + 1) % t.s == p0) crossed = enterAcross(t.U);
         f1 = t.cT;
         f0 = t.cB;
         loop.advance();
@@ -529,14 +531,7 @@ bool MPG_MeshTs::Traversal::advance(const PlacedTriangle& t, MPG_TriangleTree& o
         p0 = t.X;
         o = x0;
         x0 = t.Y;
-        if ((p1 + 1) % t.s == t.X) {
-            const MPG_Edge* gate = m.getCornerEdge(F, p1);
-            if (m.isFtreeEdgeRecord(gate)) {
-                parent = F;
-                F = m.getOtherFace(gate, F);
-                crossed = true;
-            }
-        }
+        if ((p1 + 1) % t.s == t.X) crossed = enterAcross(p1);
         f1 = t.cA;
         f0 = t.cT;
     }
