@@ -118,7 +118,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
         std::fclose(yyin);
         yyin = nullptr;
     }
-    FILE* input = std::fopen(inputPath, "r");
+    FILE* input = KZF_OpenFile(inputPath, "r");
     if (input == nullptr) return reportError("Cannot open input file.");
     yyin = input;
     struct stat st;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 std::string KZF_SystemPath(const std::string& name)
@@ -28,6 +29,13 @@ bool KZF_IsRegularFile(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FILE* KZF_OpenFile(const char* path, const char* mode)
+{
+    FILE* f = std::fopen(path, mode);
+    if (f == nullptr && errno == ENOMEM) throw std::bad_alloc();
+    return f;
 }
 
 bool KZF_IsSameFile(const std::string& a, const std::string& b)
@@ -50,7 +58,7 @@ bool readHead(const char* path, unsigned char* buffer, size_t count)
     std::memset(buffer, 0, count);
     // Regular files only: opening a FIFO would wait for a writer.
     const std::string systemPath = KZF_SystemPath(path);
-    FILE* f = KZF_IsRegularFile(systemPath) ? std::fopen(systemPath.c_str(), "r") : nullptr;
+    FILE* f = KZF_IsRegularFile(systemPath) ? KZF_OpenFile(systemPath.c_str(), "r") : nullptr;
     if (f == nullptr) {
         reportError("Cannot open input file.");
         return false;
@@ -204,7 +212,7 @@ bool KZF_Run()
 
     // With -log the traces and diagnostics go to the log file instead of the standard error stream.
     if (s.logToFile) {
-        FILE* log = std::fopen(KZF_SystemPath(*s.logName).c_str(), "w");
+        FILE* log = KZF_OpenFile(KZF_SystemPath(*s.logName).c_str(), "w");
         if (log == nullptr) {
             reportError("Cannot open output log file.");
             return false;
@@ -246,7 +254,7 @@ bool KZF_Run()
         }
         const std::string url = s.jpgName ? imageUrl(*s.jpgName) : std::string();
         if (!ifs.writeVrml(wrlPath.c_str(), s.jpgName ? url.c_str() : nullptr)) {
-            reportError(errno == ENOMEM ? "Out of memory." : "Cannot write output wrl file.");
+            reportError("Cannot write output wrl file.");
             return false;
         }
         return finished();
