@@ -75,10 +75,9 @@ bool readHead(const char* path, unsigned char* buffer, size_t count)
 // its final name, the image first.
 bool finished()
 {
-    KZF_Settings& s = KZF_settings;
-    if (s.logStream != nullptr && s.logStream != stderr) {
-        FILE* log = s.logStream;
-        s.logStream = stderr;
+    FILE* log = COM_GetLogStream();
+    if (log != nullptr && log != stderr) {
+        COM_SetLogStream(stderr);
         const bool written = !std::ferror(log) && std::fflush(log) == 0;
         if (std::fclose(log) != 0 || !written) return reportError("Cannot write output log file.");
     }
