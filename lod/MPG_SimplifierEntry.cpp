@@ -1,5 +1,6 @@
 #include "MPG_SimplifierEntry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -61,7 +62,7 @@ int _smpNoStandaloneVertices(int nV, int nT, const int* faces) {
 
 int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable* table, int nT, const int* faces) {
     auto fail = [&]() {
-        _smpHashRelease(table);
+        if (table != nullptr) _smpHashRelease(table);
         std::vector<_smpEdge>().swap(edges);
         nE = 0;
         return 0;
@@ -73,7 +74,7 @@ int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable*
         fail();
         throw;
     }
-    _smpHashRelease(table);
+    if (table != nullptr) _smpHashRelease(table);
     // The records first; the table is made once over the final array below.
     int n = static_cast<int>(edges.size());
     if (!_smpCollectEdges(&n, edges.data(), nT, faces)) return fail();
@@ -91,7 +92,7 @@ int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable*
         throw;
     }
     // The table again over the final array, so that it points into it and its buckets follow n.
-    if (!_smpIndexEdgeRecords(edges.data(), n, table)) return fail();
+    if (table != nullptr && !_smpIndexEdgeRecords(edges.data(), n, table)) return fail();
     nE = n;
     return 1;
 }
@@ -116,7 +117,12 @@ int _smpSimplify(int nV, float* coord, int& newNV, int nT, int* faces, int& newN
     _smpHashTable table{};
     std::vector<_smpEdge> edges;
     int nE = 0;
-    if (!_smpCheckInput(nV, nT, faces, nE, &table, edges)) return 0;
+    if (!_smpCheckInput(nV, nT, faces, nE, nullptr, edges)) return 0;
+    // The simplifier finds every edge from a triangle corner's record; only a triangle that runs
+    // an edge the same way as another has no record there and needs the table.
+    const bool misoriented =
+        std::any_of(edges.begin(), edges.end(), [](const _smpEdge& e) { return e.nMisoriented > 0; });
+    if (misoriented && !_smpIndexEdgeRecords(edges.data(), nE, &table)) return 0;
 
     int result = 0;
     try {

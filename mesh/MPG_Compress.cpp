@@ -15,10 +15,7 @@ MPG_CompressRun::MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, int bits
       _bitsPerNormal(bitsPerNormal), _bitsPerColor(bitsPerColor), _bitsPerTexCoord(bitsPerTexCoord),
       _hierarchicalMode(hierarchicalMode), _log(log) {}
 
-MPG_CompressRun::~MPG_CompressRun() {
-    for (MPG_TriangleTree* tree : _trees) delete tree;
-    for (MPG_VertexGraph* graph : _vertexGraphs) delete graph;
-}
+MPG_CompressRun::~MPG_CompressRun() = default;
 
 bool MPG_IfsQ::compress(MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNormal, int bitsPerColor,
                         int bitsPerTexCoord, bool hierarchicalMode, bool saveWrlLevels) {

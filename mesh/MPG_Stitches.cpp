@@ -87,8 +87,7 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
         if (command != e_StitchPush) coder.codeBit(command == e_StitchPop ? 1 : 0, ctxStitchKind[1]);
 
         if (command == e_StitchPush) {
-            for (int t = 0; t < _length_VEC[v]; ++t) coder.codeBit(0, ctxStitchPushLength);
-            coder.codeBit(1, ctxStitchPushLength);
+            coder.codeUnary(_length_VEC[v], ctxStitchPushLength);
             stack.push_back(v);
             continue;
         }
@@ -123,11 +122,10 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
         const int push = _push_VEC[v] != 0 ? 1 : 0;
         if (push) stack.push_back(v);
 
-        for (int t = 0; t <= rank && t + 1 != live; ++t) coder.codeBit(t >= rank ? 1 : 0, ctxStitchStackIndex);
+        coder.codeTruncatedUnary(rank, live, ctxStitchStackIndex);
         const int length = _length_VEC[v];
         const long long magnitude = length < 0 ? -static_cast<long long>(length) : length;
-        for (long long t = 0; t < magnitude; ++t) coder.codeBit(0, ctxStitchLength);
-        coder.codeBit(1, ctxStitchLength);
+        coder.codeUnary(magnitude, ctxStitchLength);
         if (length != 0) coder.codeBit(length < 0 ? 1 : 0, ctxStitchSign);
         coder.codeBit(push, ctxStitchPush);
         const long long total = static_cast<long long>(length) + _length_VEC[s];

@@ -123,13 +123,10 @@ void checkHierarchy(const MPG_ClustSurf& cs, int eulerCharacteristic) {
             Ints cluster(map, map + nV);
             for (int c : cluster) ASSERT_TRUE(c >= 0 && c < cs.getNumberOfVertices(k + 1));
             std::vector<unsigned char> forestEdge;
-            std::vector<MPG_TriangleTree*> trees;
+            std::vector<MPG_TriangleTree> trees;
             Ints vertexOrder, faceOrder;
-            std::vector<std::vector<int>*> loops, lists;
+            std::vector<Ints> loops, lists;
             EXPECT_EQ(mesh.constructForestSplit(cluster, forestEdge, trees, vertexOrder, faceOrder, loops, lists), 1);
-            for (auto* t : trees) delete t;
-            for (auto* l : loops) delete l;
-            for (auto* l : lists) delete l;
         }
     }
 }
