@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -206,6 +207,38 @@ TEST(MPG_Compress, AttributesMustCoverTheirBinding) {
         const bool ok = run.prepareMesh() && run.quantizeAttributes();
         EXPECT_EQ(ok, c.ok) << c.name;
         EXPECT_EQ(buf.size(), 0u) << c.name;
+    }
+}
+
+TEST(MPG_Compress, QuantiserBoxesBeyondTheFloatRangeFailBeforeAnyOutput) {
+    const struct {
+        const char* name;
+        void (*setUp)(MPG_IfsQ&);
+        int bitsPerCoord;
+        const char* line; // the log's last line
+    } cases[] = {
+        {"coordinates from -2e38 to 2e38",
+         [](MPG_IfsQ& f) { f.getCoord() = {-2e38f, 0, 0, 2e38f, 0, 0, 0, 1, 0, 0, 0, 1}; }, 10,
+         "MPG_IfsQ::compress: the coordinate box is not finite\n"},
+        {"coordinates up to 3e38 at one bit",
+         [](MPG_IfsQ& f) { f.getCoord() = {0, 0, 0, 3e38f, 0, 0, 0, 1, 0, 0, 0, 1}; }, 1,
+         "MPG_IfsQ::compress: the coordinate box is not finite\n"},
+        {"colours", [](MPG_IfsQ& f) { f.getColor() = {-2e38f, 0, 0, 2e38f, 0, 0, 0, 0, 0, 0, 0, 0}; }, 10,
+         "MPG_IfsQ::compress: the color box is not finite\n"},
+        {"texture coordinates", [](MPG_IfsQ& f) { f.getTexCoord() = {0, -2e38f, 0, 2e38f, 0, 0, 1, 1}; }, 10,
+         "MPG_IfsQ::compress: the texture coordinate box is not finite\n"},
+    };
+    for (const auto& c : cases) {
+        MPG_IfsQ ifs;
+        tetrahedron(ifs);
+        c.setUp(ifs);
+        MPG_ByteBuffer buf;
+        LogCapture log;
+        EXPECT_FALSE(ifs.compress(&buf, c.bitsPerCoord, 9, 6, 10, false, false)) << c.name;
+        EXPECT_EQ(buf.size(), 0u) << c.name;
+        const std::string text = log.text();
+        const std::string line = c.line;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), line.size())), line) << c.name;
     }
 }
 
