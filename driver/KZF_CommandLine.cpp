@@ -140,8 +140,23 @@ void KZF_PrintUsage()
 int KZF_RemoveOutputFiles()
 {
     KZF_MakeOutputNames();
-    const KZF_Settings& s = KZF_settings;
-    for (const auto* name : {&s.wrlName, &s.kzfName, &s.jpgName}) {
+    KZF_Settings& s = KZF_settings;
+    const std::optional<std::string>* const outputs[] = {&s.wrlName, &s.kzfName, &s.jpgName};
+    // Nothing is removed when one of the files is the input: the file the conversion would read,
+    // and the name as typed.
+    if (s.inputName) {
+        std::vector<std::string> inputs{KZF_SystemPath(*s.inputName)};
+        KZF_InputNames names;
+        if (KZF_SplitInputName(*s.inputName, s.inDir, names))
+            inputs.push_back(KZF_SystemPath(KZF_InputPath(names.inDir, names.base)));
+        for (const auto* name : outputs)
+            for (const std::string& input : inputs)
+                if (*name && KZF_IsSameFile(KZF_SystemPath(**name), input))
+                    return KZF_Error("The output file would overwrite the input file.", KZF_ERROR_CODE, s.exitOnError)
+                               ? 0
+                               : KZF_GetErrorCode();
+    }
+    for (const auto* name : outputs) {
         if (*name) std::remove(KZF_SystemPath(**name).c_str());
     }
     return 0;

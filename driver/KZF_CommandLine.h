@@ -30,7 +30,8 @@ bool KZF_ReadNumber(const char* text, int& value);
 // The 45 lines of the usage text.
 const std::vector<std::string>& KZF_UsageLines();
 
-// Removes the output files named from the output base name; always 0.
+// Removes the output files named from the output base name: 0, or the error code when one of
+// them is the input file (then nothing is removed).
 int KZF_RemoveOutputFiles();
 
 #endif

@@ -7,6 +7,7 @@
 #include "CLN_TextureLoader.h"
 #include "CLN_TextureWriter.h"
 #include "KZF_BinPack2D.h"
+#include "KZF_Outputs.h"
 #include "KZF_Run.h"
 #include "KZF_Settings.h"
 #include "MPG_Ifs.h"
@@ -122,7 +123,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
         std::fclose(yyin);
         yyin = nullptr;
     }
-    FILE* input = std::fopen(inputPath, "r");
+    FILE* input = KZF_OpenFile(inputPath, "r");
     if (input == nullptr) return reportError("Cannot open input file.");
     yyin = input;
     struct stat st;
@@ -193,11 +194,11 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
             }
             if (pixelTextureCount == 1) {
                 if (isOneOf(jpgPath, readFiles)) return reportError(overwrite);
-                const bool existed = KZF_IsRegularFile(jpgPath);
-                const std::vector<std::string> names{jpgPath};
+                const std::string staged = KZF_StageOutput(e_OutputImage, jpgPath);
+                if (staged.empty()) return reportError("encoding jpeg image file");
+                const std::vector<std::string> names{staged};
                 CLN_TextureWriter writer(scene, &names, shapes[0]);
                 if (writer.hasError()) return reportError(writer.getErrorMessage());
-                s.pendingTextureImage = !existed;
             }
         } else {
             // One image per textured Shape in walk order, with the texture node it came from.
@@ -207,7 +208,6 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
             reportWarnings(loader.getWarnings());
             if (loader.hasError()) return reportError(loader.getErrorMessage());
             if (isOneOf(jpgPath, loader.getReadFiles())) return reportError(overwrite);
-            const bool existed = KZF_IsRegularFile(jpgPath);
             // Each distinct texture node is packed once; every Shape that uses it takes its matrix.
             std::vector<const WRL_SFImage*> images;
             std::vector<size_t> imageOfShape(listed.size());
@@ -234,10 +234,10 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
                 std::free(block);
                 std::free(pixels);
             } else {
-                encoded = packed.writeJpegFile(jpgPath.c_str());
+                const std::string staged = KZF_StageOutput(e_OutputImage, jpgPath);
+                encoded = !staged.empty() && packed.writeJpegFile(staged.c_str());
             }
             if (!encoded) return reportError("Encoding flat jpeg image file failed.");
-            s.pendingTextureImage = !s.jpegToMemory && !existed;
             if (matrices.size() != images.size() || static_cast<int>(listed.size()) != textureCount)
                 return reportError("Internal error: wrong number of matrices");
             // A TextureCoordinate shared by several Shapes is remapped once.

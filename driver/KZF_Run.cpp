@@ -1,5 +1,6 @@
 #include "KZF_Run.h"
 
+#include "KZF_Outputs.h"
 #include "KZF_ParseAndPrepare.h"
 #include "KZF_Settings.h"
 
@@ -12,9 +13,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 std::string KZF_SystemPath(const std::string& name)
@@ -28,6 +31,13 @@ bool KZF_IsRegularFile(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FILE* KZF_OpenFile(const char* path, const char* mode)
+{
+    FILE* f = std::fopen(path, mode);
+    if (f == nullptr && errno == ENOMEM) throw std::bad_alloc();
+    return f;
 }
 
 bool KZF_IsSameFile(const std::string& a, const std::string& b)
@@ -50,7 +60,7 @@ bool readHead(const char* path, unsigned char* buffer, size_t count)
     std::memset(buffer, 0, count);
     // Regular files only: opening a FIFO would wait for a writer.
     const std::string systemPath = KZF_SystemPath(path);
-    FILE* f = KZF_IsRegularFile(systemPath) ? std::fopen(systemPath.c_str(), "r") : nullptr;
+    FILE* f = KZF_IsRegularFile(systemPath) ? KZF_OpenFile(systemPath.c_str(), "r") : nullptr;
     if (f == nullptr) {
         reportError("Cannot open input file.");
         return false;
@@ -61,21 +71,30 @@ bool readHead(const char* path, unsigned char* buffer, size_t count)
     return true;
 }
 
-// At process exit: a texture image created by a run that did not finish is not left behind.
-void removePendingTextureImage()
-{
-    KZF_Settings& s = KZF_settings;
-    if (!s.pendingTextureImage || !s.jpgName) return;
-    s.pendingTextureImage = false;
-    const std::string path = KZF_SystemPath(*s.jpgName);
-    if (KZF_IsRegularFile(path)) std::remove(path.c_str());
-}
-
-// The run's outputs are complete: the texture image stays.
+// The run's outputs are complete: the log is closed and checked, then every output moves over
+// its final name, the image first.
 bool finished()
 {
-    KZF_settings.pendingTextureImage = false;
-    return true;
+    FILE* log = COM_GetLogStream();
+    if (log != nullptr && log != stderr) {
+        COM_SetLogStream(stderr);
+        const bool written = !std::ferror(log) && std::fflush(log) == 0;
+        if (std::fclose(log) != 0 || !written) return reportError("Cannot write output log file.");
+    }
+    KZF_OutputKind failed = e_OutputImage;
+    if (KZF_CommitOutputs(failed)) return true;
+    static const char* const messages[e_OutputKinds] = {"Cannot write output jpg file.", "Cannot write output wrl file.",
+                                                        "Internal error closing output file."};
+    return reportError(messages[failed]);
+}
+
+// The texture URL written into the flattened file: the image's file name alone, as the image
+// always lies in the directory of the flattened file.
+std::string imageUrl(const std::string& jpgName)
+{
+    const std::string path = KZF_SystemPath(jpgName);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool sameFile(const std::string& a, const std::string& b)
@@ -103,12 +122,43 @@ bool KZF_IsVrml1File(const char* path)
     return readHead(path, head, sizeof head) && std::memcmp(head, "#VRML V1.0 ascii", 16) == 0;
 }
 
+bool KZF_SplitInputName(const std::string& typedName, const std::optional<std::string>& inDir, KZF_InputNames& names)
+{
+    // 2. Directory split on '\' (every '/' becomes '\').
+    std::string typed = typedName;
+    std::replace(typed.begin(), typed.end(), '/', '\\');
+    const size_t cut = typed.rfind('\\');
+    const bool hasTypedDir = cut != std::string::npos;
+    const std::string typedDir = hasTypedDir ? typed.substr(0, cut) : std::string();
+    std::string base = hasTypedDir ? typed.substr(cut + 1) : typed;
+
+    // 3. Input directory.
+    if (!inDir)
+        names.inDir = hasTypedDir ? typedDir : std::string(".");
+    else if (hasTypedDir && *inDir != typedDir)
+        return false;
+    else
+        names.inDir = *inDir;
+
+    // 4. Base name and extension: the last '.', never the first character.
+    names.extension.reset();
+    const size_t dot = base.size() > 1 ? base.rfind('.') : std::string::npos;
+    if (dot != std::string::npos && dot > 0) {
+        names.extension = base.substr(dot + 1);
+        base.resize(dot);
+    }
+    names.base = base;
+    return true;
+}
+
+std::string KZF_InputPath(const std::string& inDir, const std::string& base)
+{
+    return inDir == "." ? base + ".wrl" : inDir + "/" + base + ".wrl";
+}
+
 bool KZF_Run()
 {
     KZF_Settings& s = KZF_settings;
-    static const bool exitHandler = std::atexit(removePendingTextureImage) == 0;
-    (void)exitHandler;
-
     // 1. Ranges of the bit counts.
     if (s.bitsPerCoord < 1 || s.bitsPerCoord > 31) reportError("Bad value for bitsPerCoord");
     if (s.bitsPerNormal < 3 || s.bitsPerNormal > 31) reportError("Bad value for bitsPerNormal");
@@ -117,28 +167,15 @@ bool KZF_Run()
     if (!s.inputName) reportError("No input file specified.");
     if (s.errorCode != 0) return false;
 
-    // 2. Directory split on '\' (every '/' becomes '\').
-    std::string typed = *s.inputName;
-    std::replace(typed.begin(), typed.end(), '/', '\\');
-    const size_t cut = typed.rfind('\\');
-    const bool hasTypedDir = cut != std::string::npos;
-    const std::string typedDir = hasTypedDir ? typed.substr(0, cut) : std::string();
-    std::string base = hasTypedDir ? typed.substr(cut + 1) : typed;
-
-    // 3. Input directory.
-    if (!s.inDir) {
-        s.inDir = hasTypedDir ? typedDir : std::string(".");
-    } else if (hasTypedDir && *s.inDir != typedDir) {
+    // 2.-4. Directory, base name and extension.
+    KZF_InputNames names;
+    if (!KZF_SplitInputName(*s.inputName, s.inDir, names)) {
         reportError("Internal error constructing inDir");
         return false;
     }
-
-    // 4. Base name and extension: the last '.', never the first character.
-    const size_t dot = base.size() > 1 ? base.rfind('.') : std::string::npos;
-    if (dot != std::string::npos && dot > 0) {
-        s.inputExtension = base.substr(dot + 1);
-        base.resize(dot);
-    }
+    s.inDir = names.inDir;
+    if (names.extension) s.inputExtension = *names.extension;
+    const std::string& base = names.base;
     s.inputName = base;
 
     // 5. Presence.
@@ -153,7 +190,7 @@ bool KZF_Run()
     KZF_MakeOutputNames();
 
     // 7. The file read is always the base name with ".wrl".
-    s.inputPath = *s.inDir == "." ? base + ".wrl" : *s.inDir + "/" + base + ".wrl";
+    s.inputPath = KZF_InputPath(*s.inDir, base);
     const char* inputPath = s.inputPath->c_str();
 
     // 8. Header tests.
@@ -176,7 +213,7 @@ bool KZF_Run()
 
     // With -log the traces and diagnostics go to the log file instead of the standard error stream.
     if (s.logToFile) {
-        FILE* log = std::fopen(KZF_SystemPath(*s.logName).c_str(), "w");
+        FILE* log = KZF_OpenFile(KZF_SystemPath(*s.logName).c_str(), "w");
         if (log == nullptr) {
             reportError("Cannot open output log file.");
             return false;
@@ -211,15 +248,13 @@ bool KZF_Run()
 
     // 11. Output stage.
     if (s.writeFlattenedWrl) {
-        const std::string wrlPath = KZF_SystemPath(*s.wrlName);
-        FILE* probe = std::fopen(wrlPath.c_str(), "w");
-        if (probe == nullptr) {
+        const std::string wrlPath = KZF_StageOutput(e_OutputWrl, KZF_SystemPath(*s.wrlName));
+        if (wrlPath.empty()) {
             reportError("Cannot open output wrl file.");
             return false;
         }
-        std::fclose(probe);
-        if (!ifs.writeVrml(wrlPath.c_str(), s.jpgName ? s.jpgName->c_str() : nullptr)) {
-            std::remove(wrlPath.c_str());
+        const std::string url = s.jpgName ? imageUrl(*s.jpgName) : std::string();
+        if (!ifs.writeVrml(wrlPath.c_str(), s.jpgName ? url.c_str() : nullptr)) {
             reportError("Cannot write output wrl file.");
             return false;
         }
@@ -239,7 +274,8 @@ bool KZF_Run()
         return false;
     }
     // save removes a file it could not write completely.
-    if (!buffer.save()) {
+    const std::string kzfPath = KZF_StageOutput(e_OutputKzf, KZF_SystemPath(*s.kzfName));
+    if (kzfPath.empty() || !buffer.setFileName(kzfPath.c_str()) || !buffer.save()) {
         reportError("Internal error closing output file.");
         return false;
     }

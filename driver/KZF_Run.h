@@ -1,6 +1,8 @@
 #ifndef KZF_RUN_H
 #define KZF_RUN_H
 
+#include <cstdio>
+#include <optional>
 #include <string>
 
 // Header tests on the input file. Each reports "Cannot open input file." when the file cannot
@@ -13,12 +15,26 @@ bool KZF_IsVrml1File(const char* path);
 // manifold conversion and the output stage. False after a reported error.
 bool KZF_Run();
 
+// The input as the run derives it from the typed name and the -id text.
+struct KZF_InputNames {
+    std::string inDir;
+    std::string base;
+    std::optional<std::string> extension;
+};
+// Splits the typed input name into directory, base name and extension; false when -id names
+// another directory than the typed one.
+bool KZF_SplitInputName(const std::string& typedName, const std::optional<std::string>& inDir, KZF_InputNames& names);
+// The file read: the base name with ".wrl", in inDir unless that is ".".
+std::string KZF_InputPath(const std::string& inDir, const std::string& base);
+
 // Internal names keep '\' as directory separator; this system opens them with '/'.
 std::string KZF_SystemPath(const std::string& name);
 
 // On system paths: true when path names an existing regular file / when a and b both exist and
 // are the same file.
 bool KZF_IsRegularFile(const std::string& path);
+// fopen; a stream the C library has no memory for throws std::bad_alloc.
+FILE* KZF_OpenFile(const char* path, const char* mode);
 bool KZF_IsSameFile(const std::string& a, const std::string& b);
 
 #endif

@@ -54,8 +54,6 @@ struct KZF_Settings {
     bool colorsAsProperties = false;
     bool convertToManifold = false;
     bool isTextured = false;
-    // jpgName was created by this run; it is removed when the process ends before the run finished.
-    bool pendingTextureImage = false;
 
     std::vector<unsigned char> jpegBlock;
     int jpegBlockSize = 0;

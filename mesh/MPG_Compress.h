@@ -6,21 +6,41 @@
 #include <vector>
 
 #include "MPG_AttributeCoder.h"
+#include "MPG_Attributes.h"
 #include "MPG_Stitches.h"
+#include "MPG_TriangleTree.h"
+#include "MPG_VertexGraph.h"
 
 class MPG_ByteBuffer;
 class MPG_IfsQ;
 class MPG_MeshTs;
-class MPG_TriangleTree;
-class MPG_VertexGraph;
 
+// The kzf stream, as MPG_IfsQ::compress appends it:
+//   00 20  header: ccw, convex, solid, crease index (6 bits), per attribute (coordinates,
+//          normals, colours, texture coordinates) its binding (2 bits) and, when bound, its
+//          quantiser and prediction header; byte-aligned
+//   00 30  layer 0, then 00 31 the base mesh: one MQ-coded body holding, per component, the
+//          vertex graph runs, the stitches of its vertex range, the triangle runs and the
+//          triangle data (marching and polygon-edge bits, then the values), and a last-component bit
+//   00 32  in hierarchical mode, one refinement layer per finer level (MPG_CompressLevels)
+//
+// The stages of one run, each a member below, called in this order:
+//   prepareMesh         check the attributes against their bindings, drop unused vertices, make
+//                       the face set a manifold; builds the topology the trees grow on
+//   (hierarchical mode: MPG_CompressLevels::prepareLevels makes the face set its coarsest level)
+//   quantizeAttributes  the four coders and the quantised values; the spanning trees
+//   buildConnectivity   topological surgery (MPG_MeshTs::representConnectivity): triangle
+//                       trees, vertex graphs, traversal order and values; then the stitches
+//   writeStreamHeader, encodeBaseLayer, and in hierarchical mode the refinement layers.
+//
 // The working data of one run of MPG_IfsQ::compress, with its stages in stream order. Each
 // stage returns false at the first failure; nothing is appended to the buffer before
 // writeStreamHeader.
 class MPG_CompressRun {
 public:
-    MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNormal,
-                    int bitsPerColor, int bitsPerTexCoord, bool hierarchicalMode, FILE* log);
+    // bits: the bit count of every attribute.
+    MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, const MPG_PerAttribute<int>& bits, bool hierarchicalMode,
+                    FILE* log);
     ~MPG_CompressRun();
     MPG_CompressRun(const MPG_CompressRun&) = delete;
     MPG_CompressRun& operator=(const MPG_CompressRun&) = delete;
@@ -43,20 +63,14 @@ public:
     // Number of faces of a face list, counted as the mesh counts them.
     static int countFaces(const std::vector<int>& faces);
 
-    MPG_AttributeCoder _coordCoder;
-    MPG_AttributeCoder _normalCoder;
-    MPG_AttributeCoder _colorCoder;
-    MPG_AttributeCoder _texCoordCoder;
-    std::vector<int> _coordValues;
-    std::vector<int> _normalValues;
-    std::vector<int> _colorValues;
-    std::vector<int> _texCoordValues;
+    MPG_PerAttribute<MPG_AttributeCoder> _coders;
+    MPG_PerAttribute<std::vector<int>> _values; // quantised, indexed by vertex, face or corner
     int _numberOfComponents;
 
     std::unique_ptr<MPG_MeshTs> _pMeshTs;
-    // Per component, owned by the run; each is released once its component is coded.
-    std::vector<MPG_TriangleTree*> _trees;
-    std::vector<MPG_VertexGraph*> _vertexGraphs;
+    // Per component; each is emptied once its component is coded.
+    std::vector<MPG_TriangleTree> _trees;
+    std::vector<MPG_VertexGraph> _vertexGraphs;
     std::vector<int> _triData;
     std::vector<int> _visited;
     std::vector<int> _v_label;
@@ -69,10 +83,7 @@ public:
 private:
     MPG_IfsQ& _ifs;
     MPG_ByteBuffer* _pBuffer;
-    int _bitsPerCoord;
-    int _bitsPerNormal;
-    int _bitsPerColor;
-    int _bitsPerTexCoord;
+    MPG_PerAttribute<int> _bits;
     bool _hierarchicalMode;
     FILE* _log;
 };

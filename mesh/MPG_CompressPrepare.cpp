@@ -1,5 +1,7 @@
 #include "MPG_Compress.h"
 
+#include <memory>
+
 #include "MPG_Ifs.h"
 #include "MPG_IfsEditor.h"
 #include "MPG_Mesh.h"
@@ -70,15 +72,20 @@ bool MPG_CompressRun::prepareMesh() {
         if (!editor.removeUnusedVertices()) return false;
     }
 
-    MPG_IfsMesh mesh(ifs);
-    if (_hierarchicalMode && !mesh.isTriangleMesh()) return false;
-    if (!mesh.isManifold()) {
-        if (_hierarchicalMode) return false;
-        MPG_IfsEditor editor(&mesh);
-        std::vector<int> newToOld;
-        if (!editor.convertToManifold(newToOld)) return false;
+    // At a single level the topology of the manifold test is the one the spanning trees grow
+    // on; hierarchical mode replaces the face set by its coarsest level first and builds anew.
+    std::unique_ptr<MPG_MeshTs> mesh(new MPG_MeshTs(ifs.getCoordIndex(), MPG_MeshTs::TopologyOnly()));
+    if (_hierarchicalMode && !mesh->isTriangleMesh()) return false;
+    if (mesh->isManifold()) {
+        if (!_hierarchicalMode) _pMeshTs = std::move(mesh);
+        return true;
     }
-    return true;
+    if (_hierarchicalMode) return false;
+    mesh.reset();
+    MPG_IfsMesh ifsMesh(ifs);
+    MPG_IfsEditor editor(&ifsMesh);
+    std::vector<int> newToOld;
+    return editor.convertToManifold(newToOld);
 }
 
 namespace {
@@ -105,30 +112,33 @@ bool quantizeLinear(MPG_UniformQuantizer* q, const std::vector<float>& values, c
 
 bool MPG_CompressRun::quantizeAttributes() {
     MPG_IfsQ& ifs = _ifs;
-    // The vertex and face spanning trees of every component.
-    _pMeshTs.reset(new MPG_MeshTs(ifs.getCoordIndex()));
+    // The vertex and face spanning trees of every component, on the topology of prepareMesh
+    // when it is still the face set's.
+    if (_pMeshTs)
+        _pMeshTs->constructTrees();
+    else
+        _pMeshTs.reset(new MPG_MeshTs(ifs.getCoordIndex()));
     _numberOfComponents = _pMeshTs->getNumberOfComponents();
 
-    _coordCoder = MPG_AttributeCoder(e_AttrCoord, ifs.getCoordBinding(), e_PredParallelogram);
-    _normalCoder = MPG_AttributeCoder(e_AttrNormal, ifs.getNormalBinding(), e_PredNone);
-    _colorCoder = MPG_AttributeCoder(e_AttrColor, ifs.getColorBinding(), predictionMode(ifs.getColorBinding()));
-    _texCoordCoder =
+    _coders[e_Coord] = MPG_AttributeCoder(e_AttrCoord, ifs.getCoordBinding(), e_PredParallelogram);
+    _coders[e_Normal] = MPG_AttributeCoder(e_AttrNormal, ifs.getNormalBinding(), e_PredNone);
+    _coders[e_Color] = MPG_AttributeCoder(e_AttrColor, ifs.getColorBinding(), predictionMode(ifs.getColorBinding()));
+    _coders[e_TexCoord] =
         MPG_AttributeCoder(e_AttrTexCoord, ifs.getTexCoordBinding(), predictionMode(ifs.getTexCoordBinding()));
 
-    _coordCoder.setQuantizer(ifs.getCoordQuantizer(_bitsPerCoord));
-    _normalCoder.setNormalQuantizer(ifs.getNormalQuantizer(_bitsPerNormal));
-    _colorCoder.setQuantizer(ifs.getColorQuantizer(_bitsPerColor));
-    _texCoordCoder.setQuantizer(ifs.getTexCoordQuantizer(_bitsPerTexCoord));
-    _coordCoder.setPredictionWeights();
-    _normalCoder.setPredictionWeights();
-    _colorCoder.setPredictionWeights();
-    _texCoordCoder.setPredictionWeights();
+    _coders[e_Coord].setQuantizer(ifs.getCoordQuantizer(_bits[e_Coord]));
+    _coders[e_Normal].setNormalQuantizer(ifs.getNormalQuantizer(_bits[e_Normal]));
+    _coders[e_Color].setQuantizer(ifs.getColorQuantizer(_bits[e_Color]));
+    _coders[e_TexCoord].setQuantizer(ifs.getTexCoordQuantizer(_bits[e_TexCoord]));
+    for (MPG_AttributeCoder& coder : _coders) coder.setPredictionWeights();
 
     // A box that overflows the float range has no codes for its values.
     const struct {
         const MPG_AttributeCoder& coder;
         const char* name;
-    } boxes[] = {{_coordCoder, "coordinate"}, {_colorCoder, "color"}, {_texCoordCoder, "texture coordinate"}};
+    } boxes[] = {{_coders[e_Coord], "coordinate"},
+                 {_coders[e_Color], "color"},
+                 {_coders[e_TexCoord], "texture coordinate"}};
     for (const auto& b : boxes) {
         const MPG_UniformQuantizer* q = b.coder.getQuantizer();
         if (b.coder.getBinding() == e_BindingNone || q == nullptr || q->hasFiniteBox()) continue;
@@ -136,26 +146,24 @@ bool MPG_CompressRun::quantizeAttributes() {
         return false;
     }
 
-    _coordValues.clear();
-    _normalValues.clear();
-    _colorValues.clear();
-    _texCoordValues.clear();
-    if (_coordCoder.getBinding() != e_BindingNone &&
-        !quantizeLinear(_coordCoder.getQuantizer(), ifs.getCoord(), std::vector<int>(), _coordValues))
+    for (std::vector<int>& values : _values) values.clear();
+    if (_coders[e_Coord].getBinding() != e_BindingNone &&
+        !quantizeLinear(_coders[e_Coord].getQuantizer(), ifs.getCoord(), std::vector<int>(), _values[e_Coord]))
         return false;
-    if (_normalCoder.getBinding() != e_BindingNone) {
-        MPG_NormalQuantizer* q = _normalCoder.getNormalQuantizer();
+    if (_coders[e_Normal].getBinding() != e_BindingNone) {
+        MPG_NormalQuantizer* q = _coders[e_Normal].getNormalQuantizer();
         if (q == nullptr) return false;
-        const bool ok = ifs.getNormalIndex().empty() ? q->quantizeVector(ifs.getNormal(), _normalValues)
-                                                     : q->quantizeIndexed(ifs.getNormal(), ifs.getNormalIndex(),
-                                                                          _normalValues);
+        const bool ok = ifs.getNormalIndex().empty()
+                            ? q->quantizeVector(ifs.getNormal(), _values[e_Normal])
+                            : q->quantizeIndexed(ifs.getNormal(), ifs.getNormalIndex(), _values[e_Normal]);
         if (!ok) return false;
     }
-    if (_colorCoder.getBinding() != e_BindingNone &&
-        !quantizeLinear(_colorCoder.getQuantizer(), ifs.getColor(), ifs.getColorIndex(), _colorValues))
+    if (_coders[e_Color].getBinding() != e_BindingNone &&
+        !quantizeLinear(_coders[e_Color].getQuantizer(), ifs.getColor(), ifs.getColorIndex(), _values[e_Color]))
         return false;
-    if (_texCoordCoder.getBinding() != e_BindingNone &&
-        !quantizeLinear(_texCoordCoder.getQuantizer(), ifs.getTexCoord(), ifs.getTexCoordIndex(), _texCoordValues))
+    if (_coders[e_TexCoord].getBinding() != e_BindingNone &&
+        !quantizeLinear(_coders[e_TexCoord].getQuantizer(), ifs.getTexCoord(), ifs.getTexCoordIndex(),
+                        _values[e_TexCoord]))
         return false;
     return true;
 }

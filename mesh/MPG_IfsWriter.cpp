@@ -2,11 +2,13 @@
 
 #include "MPG_Ifs.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -93,10 +95,11 @@ char* formatIndex(char* p, int i)
 // file in one write; it remembers whether any write failed.
 class VrmlOut {
 public:
-    explicit VrmlOut(FILE* file) : _file(file), _end(_block), _ok(true) {}
+    VrmlOut() : _file(nullptr), _end(_block), _ok(true) {}
     VrmlOut(const VrmlOut&) = delete;
     VrmlOut& operator=(const VrmlOut&) = delete;
 
+    void open(FILE* file) { _file = file; }
     void line(const char* text)
     {
         this->text(text);
@@ -222,11 +225,15 @@ std::string sfStringBody(const char* text)
 bool MPG_Ifs::writeVrml(const char* fileName, const char* textureUrl) const
 {
     if (fileName == nullptr) return false;
-    FILE* file = std::fopen(fileName, "w");
-    if (file == nullptr) return false;
-    // The block is large: it lives on the heap rather than on the stack.
-    std::unique_ptr<VrmlOut> pOut(new VrmlOut(file));
+    // Everything that allocates comes before the file is opened, so that memory exhaustion
+    // leaves no empty file behind. The block is large: it lives on the heap, not on the stack.
+    std::unique_ptr<VrmlOut> pOut(new VrmlOut());
     VrmlOut& out = *pOut;
+    const std::string url = textureUrl != nullptr ? sfStringBody(textureUrl) : std::string();
+    FILE* file = std::fopen(fileName, "w");
+    if (file == nullptr && errno == ENOMEM) throw std::bad_alloc();
+    if (file == nullptr) return false;
+    out.open(file);
 
     out.line("#VRML V2.0 utf8");
     out.line("Shape {");
@@ -234,7 +241,7 @@ bool MPG_Ifs::writeVrml(const char* fileName, const char* textureUrl) const
     if (textureUrl != nullptr) {
         out.line("  texture ImageTexture {");
         out.text("    url \"");
-        out.text(sfStringBody(textureUrl).c_str());
+        out.text(url.c_str());
         out.line("\"");
     } else {
         out.line("  material Material {");

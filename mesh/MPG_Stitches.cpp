@@ -8,7 +8,6 @@
 
 #include "COM_Log.h"
 #include "MPG_MqCoder.h"
-#include "MPG_UnaryCode.h"
 #include "MPG_UnionFind.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -88,7 +87,7 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
         if (command != e_StitchPush) coder.codeBit(command == e_StitchPop ? 1 : 0, ctxStitchKind[1]);
 
         if (command == e_StitchPush) {
-            MPG_codeUnary(coder, _length_VEC[v], ctxStitchPushLength);
+            coder.codeUnary(_length_VEC[v], ctxStitchPushLength);
             stack.push_back(v);
             continue;
         }
@@ -123,9 +122,10 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
         const int push = _push_VEC[v] != 0 ? 1 : 0;
         if (push) stack.push_back(v);
 
-        MPG_codeTruncatedUnary(coder, rank, live, ctxStitchStackIndex);
+        coder.codeTruncatedUnary(rank, live, ctxStitchStackIndex);
         const int length = _length_VEC[v];
-        MPG_codeUnary(coder, length < 0 ? -static_cast<long long>(length) : length, ctxStitchLength);
+        const long long magnitude = length < 0 ? -static_cast<long long>(length) : length;
+        coder.codeUnary(magnitude, ctxStitchLength);
         if (length != 0) coder.codeBit(length < 0 ? 1 : 0, ctxStitchSign);
         coder.codeBit(push, ctxStitchPush);
         const long long total = static_cast<long long>(length) + _length_VEC[s];

@@ -22,6 +22,15 @@ int countFaces(const std::vector<int32_t>& index)
     return faces;
 }
 
+// Room for n more entries, grown as appending them one by one grows it (doubling), so that the
+// merged list keeps the capacity, and the run its peak memory, of entry-by-entry appending.
+void reserveAsAppended(std::vector<int>& list, size_t n)
+{
+    size_t capacity = list.capacity();
+    while (capacity < list.size() + n) capacity = capacity != 0 ? 2 * capacity : 1;
+    list.reserve(capacity);
+}
+
 void appendSeparator(std::vector<int>& index, size_t offset)
 {
     if (offset > 0 && !index.empty() && index.back() != -1) index.push_back(-1);
@@ -315,7 +324,11 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
     const size_t offV = _coord.size() / 3;
     const size_t colorStart = _color.size(), normalStart = _normal.size(), texCoordStart = _texCoord.size();
     appendSeparator(_coordIndex, offV);
-    for (int32_t e : corners) _coordIndex.push_back(e < 0 ? -1 : e + static_cast<int>(offV));
+    const size_t indexStart = _coordIndex.size();
+    reserveAsAppended(_coordIndex, corners.size());
+    _coordIndex.resize(indexStart + corners.size());
+    for (size_t k = 0; k < corners.size(); ++k)
+        _coordIndex[indexStart + k] = corners[k] < 0 ? -1 : corners[k] + static_cast<int>(offV);
     _coord.resize(3 * (offV + nV));
     for (int v = 0; v < nV; ++v) m.transformPoint(&points[3 * static_cast<size_t>(v)], &_coord[3 * (offV + v)]);
 

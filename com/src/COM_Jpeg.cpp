@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <jpeglib.h>
@@ -161,7 +162,7 @@ void COM_jpegAppend(j_compress_ptr cinfo, int count)
     const int bytes = dest->blockBytes + count;
     void* grown = dest->block ? COM_jpegRealloc(dest->block, bytes) : COM_jpegMalloc(bytes);
     if (!grown)
-        ERREXIT(cinfo, JERR_FILE_WRITE);
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
     dest->block = static_cast<unsigned char*>(grown);
     *dest->callerBlock = grown;
     std::memcpy(dest->block + dest->blockBytes, dest->buffer, std::size_t(count));
@@ -317,11 +318,21 @@ int COM_decodeJpeg(const unsigned char* data, int length, WRL_SFImage& image, in
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = COM_jpegErrors(&errors);
     volatile int result = 1;
+    volatile bool outOfMemory = false;
     if (setjmp(errors.recovery) == 0) {
         jpeg_create_decompress(&cinfo);
-        result = COM_jpegDecodeRows(&cinfo, data, length, image, mode, colours);
+        try {
+            result = COM_jpegDecodeRows(&cinfo, data, length, image, mode, colours);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    } else {
+        outOfMemory = errors.pub.msg_code == JERR_OUT_OF_MEMORY;
     }
     jpeg_destroy_decompress(&cinfo);
+    // Memory exhaustion ends the run; it is no damaged file.
+    if (outOfMemory)
+        throw std::bad_alloc();
     if (warning)
         *warning = errors.warning;
     return result;
@@ -345,6 +356,8 @@ int COM_encodeJpeg(const unsigned char* rgb, int width, int height, void** block
             std::free(reinterpret_cast<COM_JpegMemoryDestination*>(cinfo.dest)->block);
         jpeg_destroy_compress(&cinfo);
         *block = nullptr;
+        if (errors.pub.msg_code == JERR_OUT_OF_MEMORY)
+            throw std::bad_alloc();
         return 1;
     }
     jpeg_create_compress(&cinfo);

@@ -391,13 +391,6 @@ TEST(CLN_Flattener, MirroredFacesTakeTheirPerCornerValuesAndComputedNormalsAlong
                                  " ] }",
          0, 2, 0, "", {1, 0, 0, 0, 1, 0}},
     };
-    for (const auto& c : colorCases) {
-        MPG_IfsQ ifs;
-        EXPECT_EQ(flatten(c.scene, ifs, e_ColorsAndNormals, c.normalBinding, c.colorBinding, c.texCoordBinding), "")
-            << c.what;
-        EXPECT_EQ(CLN_listText(ifs.getColorIndex()), c.index) << c.what;
-        expectFloats(ifs.getColor(), c.values, c.what);
-    }
     const AttributeCase normalCases[] = {
         {"computed per face", mirror + shape(faceSet(kSquare, "0 1 2 3 -1")) + " ] }", 2, 0, 0, "", {0, 0, -1}},
         {"computed per vertex", mirror + shape(faceSet(kTriangle, "0 1 2 -1")) + " ] }", 1, 0, 0, "",
@@ -407,13 +400,15 @@ TEST(CLN_Flattener, MirroredFacesTakeTheirPerCornerValuesAndComputedNormalsAlong
                                                     "normalIndex [0 1 2 -1]")) + " ] }",
          3, 0, 0, "0 2 1 -1", {0, 0, -1, 0, 0, -1, 0.7071068f, 0, -0.7071068f}},
     };
-    for (const auto& c : normalCases) {
+    auto check = [](const AttributeCase& c, bool normals) {
         MPG_IfsQ ifs;
         EXPECT_EQ(flatten(c.scene, ifs, e_ColorsAndNormals, c.normalBinding, c.colorBinding, c.texCoordBinding), "")
             << c.what;
-        EXPECT_EQ(CLN_listText(ifs.getNormalIndex()), c.index) << c.what;
-        expectFloats(ifs.getNormal(), c.values, c.what);
-    }
+        EXPECT_EQ(CLN_listText(normals ? ifs.getNormalIndex() : ifs.getColorIndex()), c.index) << c.what;
+        expectFloats(normals ? ifs.getNormal() : ifs.getColor(), c.values, c.what);
+    };
+    for (const auto& c : colorCases) check(c, false);
+    for (const auto& c : normalCases) check(c, true);
     MPG_IfsQ textured;
     EXPECT_EQ(flatten(mirror + shape(faceSet(kSquare, "0 1 2 3 -1", tex4 + "texCoordIndex [3 2 1 0 -1]")) + " ] }",
                       textured, e_TexCoords, 0, 0, 3),

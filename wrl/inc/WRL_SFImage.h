@@ -59,12 +59,9 @@ public:
         std::size_t count = 0;
         if (width <= 0 || height <= 0 || components < 1 || components > 4 || !pixelCount(width, height, &count))
             return false;
-        try {
-            std::vector<unsigned char> pixels(count * std::size_t(components), 0);
-            _pixel_VEC.swap(pixels);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        // Memory exhaustion leaves as std::bad_alloc: it ends the run, it is no bad size.
+        std::vector<unsigned char> pixels(count * std::size_t(components), 0);
+        _pixel_VEC.swap(pixels);
         _width = width;
         _height = height;
         _components = components;

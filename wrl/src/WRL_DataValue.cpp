@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 static_assert(sizeof(WRL_DataValue::Value) == 16 && alignof(WRL_DataValue::Value) == 8,
               "in-place values take 16 bytes, 8-byte aligned");
@@ -23,7 +24,7 @@ static char* duplicateText(const char* text)
     if (text == nullptr) text = "";
     const size_t n = std::strlen(text) + 1;
     char* copy = static_cast<char*>(std::malloc(n));
-    COM_ASSERT(copy != nullptr, "out of memory");
+    if (copy == nullptr) throw std::bad_alloc();
     std::memcpy(copy, text, n);
     return copy;
 }

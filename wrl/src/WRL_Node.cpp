@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 WRL_Node::WRL_Node(WRL_NodeDefinition* pNodeDefinition, const char* name, WRL_Graph* pGraph)
@@ -35,7 +36,7 @@ void WRL_Node::setName(const char* name)
     }
     const size_t n = std::strlen(name) + 1;
     char* copy = static_cast<char*>(std::malloc(n));
-    COM_ASSERT(copy != nullptr, "out of memory");
+    if (copy == nullptr) throw std::bad_alloc();
     std::memcpy(copy, name, n);
     std::free(_name);
     _name = copy;

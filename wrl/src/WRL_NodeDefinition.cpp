@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 // Owned copies of names and urls; NULL stays NULL.
 static char* copyName(const char* name)
@@ -12,7 +13,7 @@ static char* copyName(const char* name)
     if (name == nullptr) return nullptr;
     const size_t n = std::strlen(name) + 1;
     char* copy = static_cast<char*>(std::malloc(n));
-    COM_ASSERT(copy != nullptr, "out of memory");
+    if (copy == nullptr) throw std::bad_alloc();
     std::memcpy(copy, name, n);
     return copy;
 }

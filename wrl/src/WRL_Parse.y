@@ -6,7 +6,9 @@
 #include "WRL_ReaderState.h"
 #include "WRL_Graph.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
@@ -19,6 +21,17 @@ static const char* WRL_parserMessage(const char* text)
     return text;
 }
 #define YY_(Msgid) WRL_parserMessage(Msgid)
+
+// A parser stack that cannot grow is the run's memory exhaustion; the depth bound stays the
+// parser's own "memory exhausted".
+static void* WRL_parserStackAlloc(size_t size)
+{
+    void* p = malloc(size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+#define YYMALLOC WRL_parserStackAlloc
+#define YYFREE free
 %}
 
 %code requires {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 WRL_Graph* yyroot = nullptr;
 WRL_Graph* yycurrent = nullptr;
@@ -19,7 +20,10 @@ std::vector<WRL_Graph*> pGraph_VOP;
 std::vector<WRL_NodeDefinition*> pND_VOP;
 std::vector<WRL_DefNameMap*> pDEF_VOP;
 
-WRL_ReaderArena& WRL_readerArena = *new WRL_ReaderArena;
+namespace {
+alignas(WRL_ReaderArena) unsigned char arenaStorage[sizeof(WRL_ReaderArena)];
+}
+WRL_ReaderArena& WRL_readerArena = *new (arenaStorage) WRL_ReaderArena;
 
 namespace {
 
@@ -126,8 +130,16 @@ WRL_AstValue* WRL_defineNode(WRL_AstIdentifier* pName, WRL_AstNode* pAstNode)
     auto it = yycurrentDEF->find(const_cast<char*>(pName->getIdentifier()));
     if (it != yycurrentDEF->end())
         it->second = pNode;
-    else
-        (*yycurrentDEF)[strdup(pName->getIdentifier())] = pNode;
+    else {
+        char* key = strdup(pName->getIdentifier());
+        if (key == nullptr) throw std::bad_alloc();
+        try {
+            (*yycurrentDEF)[key] = pNode;
+        } catch (...) {
+            free(key);
+            throw;
+        }
+    }
     WRL_AstValue* pValue = WRL_AstValue::allocate(pName->getText());
     pValue->setNode(pNode);
     WRL_AstIdentifier::release(pName);

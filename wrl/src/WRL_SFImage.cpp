@@ -43,12 +43,7 @@ bool WRL_SFImage::convertToRGB()
     const unsigned char* src = _pixel_VEC.data();
     auto at = [&](std::size_t i) -> unsigned { return i < have ? src[i] : 0u; };
 
-    std::vector<unsigned char> rgb;
-    try {
-        rgb.resize(count * 3);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    std::vector<unsigned char> rgb(count * 3);
     unsigned char* out = rgb.data();
     for (std::size_t p = 0; p < count; ++p, out += 3) {
         const std::size_t base = p * c;
@@ -109,9 +104,19 @@ bool WRL_SFImage::readJpegFile(const char* path, int mode, int colours, std::str
     }
     const std::size_t length = std::size_t(st.st_size);
     unsigned char* data = static_cast<unsigned char*>(std::malloc(length));
+    if (!data) {
+        ::close(fd);
+        throw std::bad_alloc();
+    }
     bool ok = false;
-    if (data && readAll(fd, data, length))
-        ok = COM_decodeJpeg(data, int(length), *this, mode, colours, warning) == 0;
+    try {
+        if (readAll(fd, data, length))
+            ok = COM_decodeJpeg(data, int(length), *this, mode, colours, warning) == 0;
+    } catch (...) {
+        std::free(data);
+        ::close(fd);
+        throw;
+    }
     std::free(data);
     ::close(fd);
     return ok;
@@ -138,7 +143,12 @@ bool WRL_SFImage::writeJpegFile(const char* path)
         return false;
     }
     bool ok = false;
-    if (std::FILE* file = std::fopen(path, "wb")) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file && errno == ENOMEM) {
+        std::free(block);
+        throw std::bad_alloc();
+    }
+    if (file) {
         const bool written = std::fwrite(block, 1, std::size_t(size), file) == std::size_t(size);
         const bool closed = std::fclose(file) == 0;
         ok = written && closed;

@@ -8,13 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
 
 char* duplicateText(const char* text)
 {
-    return text ? strdup(text) : nullptr;
+    if (text == nullptr) return nullptr;
+    char* copy = strdup(text);
+    if (copy == nullptr) throw std::bad_alloc();
+    return copy;
 }
 
 void printIndent(int indent)
@@ -304,6 +308,7 @@ void WRL_AstValue::setString(const char* quotedText)
     COM_ASSERT(n >= 2 && quotedText[0] == '"' && quotedText[n - 1] == '"', "quoted text expected");
     _type = e_string;
     _string = static_cast<char*>(malloc(n - 1));
+    if (_string == nullptr) throw std::bad_alloc();
     memcpy(_string, quotedText + 1, n - 2);
     _string[n - 2] = '\0';
 }
