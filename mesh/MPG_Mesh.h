@@ -199,6 +199,11 @@ public:
     // Face numbers into kept and collapsed, ascending; nF, or 0 when the map is not valid.
     int splitFaces(const std::vector<int>& vertexMap, std::vector<int>& kept, std::vector<int>& collapsed) const;
 
+    // The edge from corner k to corner k + 1 of triangle f, -1 when none (or no edge graph).
+    int getCornerEdge(int f, int k) const {
+        return _cornerEdge_VEC.empty() ? -1 : _cornerEdge_VEC[getCornerIndex(f, k)];
+    }
+
     // True when every corner indexes clusterOfVertex, the clusters are numbered 0 .. K-1 with
     // every number used, and the vertices of each cluster are joined by edges inside it.
     // Defined with the forest split (lod/).
