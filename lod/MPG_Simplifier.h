@@ -14,6 +14,7 @@
 //           triangles (one on the boundary) go, and the edges around a are queued again
 //   write back: survivors to the front, the vertex map, merged attributes and errors
 
+#include <memory>
 #include <vector>
 
 #include "MPG_Ifs.h"
@@ -193,7 +194,7 @@ public:
     void freeAll();
 
     // ---- Members, in the order of the record ----
-    MPG_IndexedHeap* _pHeap = nullptr;      // owned
+    std::unique_ptr<MPG_IndexedHeap> _pHeap;
     int _nV = 0, _nT = 0, _nE = 0;
     int* _pFaces = nullptr;                 // caller's, 3 input vertex indices per triangle
     std::vector<int> _pEdgeState;           // heap id, _poppedMark, or a negative code
