@@ -285,21 +285,6 @@ TEST(Kzfc, SharedShapeIsFlattenedOncePerUseInWorldCoordinates)
     EXPECT_NE(out.find("  coordIndex [\n0 1 2 -1 \n3 4 5 -1 \n    ]\n"), std::string::npos) << out;
 }
 
-void writeImage(const TempDir& dir, const std::string& name, int width, int height, unsigned char grey)
-{
-    WRL_SFImage image;
-    ASSERT_TRUE(image.setSize(width, height, 3));
-    std::fill(image._pixel_VEC.begin(), image._pixel_VEC.end(), grey);
-    ASSERT_TRUE(image.writeJpegFile(dir.file(name).c_str()));
-}
-
-std::string texturedShape(const std::string& url, float z, const std::string& texCoord)
-{
-    return "Shape { appearance Appearance { texture ImageTexture { url \"" + url + "\" } }\n"
-           "  geometry IndexedFaceSet { coord Coordinate { point [0 0 " + std::to_string(z) + ", 1 0 " +
-           std::to_string(z) + ", 1 1 " + std::to_string(z) + "] }\n  coordIndex [0 1 2 -1] texCoord " + texCoord +
-           " } }\n";
-}
 
 // a.jpg (64 x 32) and b.jpg (32 x 64), which pack side by side into one 96 x 64 image.
 void writeTwoImages(const TempDir& dir)
