@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 
 namespace bench {
 
@@ -70,10 +70,10 @@ inline double peakMegabytes() {
 // Sends the log stream to /dev/null while alive.
 struct QuietLog {
     FILE* saved;
-    QuietLog() : saved(KZF_settings.logStream) { KZF_settings.logStream = std::fopen("/dev/null", "w"); }
+    QuietLog() : saved(COM_GetLogStream()) { COM_SetLogStream(std::fopen("/dev/null", "w")); }
     ~QuietLog() {
-        std::fclose(KZF_settings.logStream);
-        KZF_settings.logStream = saved;
+        std::fclose(COM_GetLogStream());
+        COM_SetLogStream(saved);
     }
     QuietLog(const QuietLog&) = delete;
     QuietLog& operator=(const QuietLog&) = delete;

@@ -36,16 +36,14 @@ void represent(benchmark::State& state, const std::vector<int>& faces) {
         state.PauseTiming();
         std::vector<int> list = faces;
         MPG_MeshTs* mesh = new MPG_MeshTs(list);
-        std::vector<MPG_TriangleTree*> trees;
-        std::vector<MPG_VertexGraph*> graphs;
+        std::vector<MPG_TriangleTree> trees;
+        std::vector<MPG_VertexGraph> graphs;
         std::vector<int> triData, visited, label, father, traversal, faceOrder;
         state.ResumeTiming();
         const bool ok = mesh->representConnectivity(trees, graphs, coord, none, none, none, coords, empty, empty,
                                                     empty, triData, visited, label, father, traversal, faceOrder);
         state.PauseTiming();
         if (!ok || static_cast<int>(traversal.size()) != nV) state.SkipWithError("representation failed");
-        for (MPG_TriangleTree* t : trees) delete t;
-        for (MPG_VertexGraph* g : graphs) delete g;
         delete mesh;
         state.ResumeTiming();
     }

@@ -62,15 +62,12 @@ void BM_split(benchmark::State& state) {
             const int* map = cs.getVertexMap(k);
             std::vector<int> cluster(map, map + cs.getNumberOfVertices(k));
             std::vector<unsigned char> forestEdge;
-            std::vector<MPG_TriangleTree*> t;
+            std::vector<MPG_TriangleTree> t;
             std::vector<int> vertexOrder, faceOrder;
-            std::vector<std::vector<int>*> loops, lists;
+            std::vector<std::vector<int>> loops, lists;
             if (mesh.constructForestSplit(cluster, forestEdge, t, vertexOrder, faceOrder, loops, lists) != 1)
                 state.SkipWithError("forest split refused");
             trees += static_cast<int>(t.size());
-            for (auto* p : t) delete p;
-            for (auto* p : loops) delete p;
-            for (auto* p : lists) delete p;
         }
     }
     state.counters["levels"] = levels;

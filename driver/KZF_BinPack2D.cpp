@@ -1,6 +1,8 @@
 #include "KZF_BinPack2D.h"
 
 #include "KZF_Settings.h"
+
+#include "COM_Log.h"
 #include "WRL_SFImage.h"
 
 #include <cstdint>
@@ -71,7 +73,7 @@ bool pack(const std::vector<const WRL_SFImage*>& images, std::vector<KZF_TexCoor
 bool KZF_BinPack2D(const std::vector<const WRL_SFImage*>& images, std::vector<KZF_TexCoordMatrix>& matrices,
                    WRL_SFImage& packed)
 {
-    FILE* log = KZF_settings.logStream;
+    FILE* log = COM_GetLogStream();
     const bool trace = KZF_settings.debugLevel != 0;
     if (trace) {
         std::fprintf(log, "KZF_BinPack2D {\n");

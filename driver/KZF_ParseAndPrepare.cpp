@@ -35,6 +35,11 @@ bool reportError(const char* message)
     return KZF_Error(message, KZF_ERROR_CODE, KZF_settings.exitOnError);
 }
 
+void reportWarnings(const std::vector<std::string>& warnings)
+{
+    for (const std::string& w : warnings) KZF_Warning(w.c_str());
+}
+
 // True when path names the same existing file as one of files.
 bool isOneOf(const std::string& path, const std::vector<std::string>& files)
 {
@@ -181,6 +186,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
             std::vector<std::string> readFiles;
             if (imageTextureCount == 1) {
                 CLN_TextureLoader loader(scene, inDir, nullptr, &shapes);
+                reportWarnings(loader.getWarnings());
                 if (loader.hasError()) return reportError(loader.getErrorMessage());
                 readFiles = loader.getReadFiles();
                 imageTextureCount = 0;
@@ -199,6 +205,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
             std::vector<const WRL_SFImage*> listed;
             std::vector<const WRL_Node*> textures;
             CLN_TextureLoader loader(scene, inDir, &listed, &shapes, &textures);
+            reportWarnings(loader.getWarnings());
             if (loader.hasError()) return reportError(loader.getErrorMessage());
             if (isOneOf(jpgPath, loader.getReadFiles())) return reportError(overwrite);
             // Each distinct texture node is packed once; every Shape that uses it takes its matrix.

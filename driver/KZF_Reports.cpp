@@ -1,6 +1,8 @@
 #include "KZF_Platform.h"
 #include "KZF_Settings.h"
 
+#include "COM_Log.h"
+
 #include <cstdlib>
 
 namespace {
@@ -14,9 +16,10 @@ bool KZF_Error(const char* message, int code, bool exitNow)
     s.errorMessage = message;
     KZF_MessageBox(message, kReportCaption);
     if (exitNow) {
-        if (s.logStream != nullptr && s.logStream != stderr) {
-            std::fclose(s.logStream);
-            s.logStream = stderr;
+        FILE* log = COM_GetLogStream();
+        if (log != stderr) {
+            std::fclose(log);
+            COM_SetLogStream(stderr);
         }
         std::exit(code);
     }

@@ -3,6 +3,8 @@
 #include "KZF_Outputs.h"
 #include "KZF_ParseAndPrepare.h"
 #include "KZF_Settings.h"
+
+#include "COM_Log.h"
 #include "MPG_ByteBuffer.h"
 #include "MPG_Ifs.h"
 #include "MPG_IfsEditor.h"
@@ -73,10 +75,9 @@ bool readHead(const char* path, unsigned char* buffer, size_t count)
 // its final name, the image first.
 bool finished()
 {
-    KZF_Settings& s = KZF_settings;
-    if (s.logStream != nullptr && s.logStream != stderr) {
-        FILE* log = s.logStream;
-        s.logStream = stderr;
+    FILE* log = COM_GetLogStream();
+    if (log != nullptr && log != stderr) {
+        COM_SetLogStream(stderr);
         const bool written = !std::ferror(log) && std::fflush(log) == 0;
         if (std::fclose(log) != 0 || !written) return reportError("Cannot write output log file.");
     }
@@ -217,7 +218,7 @@ bool KZF_Run()
             reportError("Cannot open output log file.");
             return false;
         }
-        s.logStream = log;
+        COM_SetLogStream(log);
     }
 
     // 9. Parse and prepare into the global face set.
@@ -266,6 +267,7 @@ bool KZF_Run()
         reportError("Cannot open KZF output file.");
         return false;
     }
+    ifs.setLevelFileNames(s.outDir, s.inputName);
     if (!ifs.compress(&buffer, s.bitsPerCoord, s.bitsPerNormal, s.bitsPerColor, s.bitsPerTexCoord,
                       s.hierarchicalMode, s.saveWrlLevels)) {
         reportError("Internal error: Compression failed");

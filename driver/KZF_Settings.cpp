@@ -1,6 +1,7 @@
 #include "KZF_Settings.h"
 
 #include "COM_Assert.h"
+#include "COM_Log.h"
 #include "MPG_Ifs.h"
 
 int KZF_ResetSettings()
@@ -8,6 +9,7 @@ int KZF_ResetSettings()
     MPG_getGlobalIfsQ().reset();
     // The defaults are the member initialisers; owned texts and blocks are released here.
     KZF_settings = KZF_Settings();
+    COM_SetLogStream(stderr);
     return 0;
 }
 

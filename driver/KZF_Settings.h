@@ -35,8 +35,6 @@ struct KZF_Settings {
     std::optional<std::string> kzfName;
     std::optional<std::string> outputBaseName;
 
-    // Where every trace and diagnostic goes; the standard error stream.
-    FILE* logStream = stderr;
     int errorCode = 0;
     const char* errorMessage = nullptr; // not owned
     bool exitOnError = true;
@@ -65,8 +63,8 @@ struct KZF_Settings {
     int inputFileSize = 0;
 };
 
-// The one set of settings. Defined inline here so that every library reading it (the encoder
-// and the simplifier read logStream, inputName and outDir) links without the driver's objects.
+// The one set of settings. The log stream is kept by COM_SetLogStream, where the encoder and the
+// simplifier read it; the compressed branch hands the encoder the names it needs.
 inline KZF_Settings KZF_settings;
 
 // Every setting back to its default, the global face set emptied. Returns 0.

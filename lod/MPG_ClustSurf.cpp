@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ void MPG_ClustSurf::clear() {
 }
 
 MPG_ClustSurf& MPG_ClustSurf::operator=(const MPG_Ifs& ifs) {
-    FILE* log = KZF_settings.logStream;
+    FILE* log = COM_GetLogStream();
     if (MPG_meshDebugLevel > 0) std::fprintf(log, "MPG_ClustSurf::operator= {\n");
     clear();
     _ccw = ifs.getCcw();

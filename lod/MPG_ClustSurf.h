@@ -43,10 +43,11 @@ public:
     // Rebuilds the coarser levels from level 0 by repeated simplification under a tolerance
     // that grows by 1/20 of the bounding-box diagonal per level: at most 10 levels, stopping
     // when a level keeps every vertex or has at most 1% of level 0's vertices. False when level
-    // 0 is missing, not made of triangles, has no face or vertex, has attribute arrays that do
-    // not match their bindings, or memory runs out. A failed simplification ends the build with
-    // true and the levels made so far. placementMode and boundaryCollapses (non-zero: edges on
-    // or touching the boundary may collapse) go to the simplifier unchanged.
+    // 0 is missing, not made of triangles, has no face or vertex, or has attribute arrays that do
+    // not match their bindings. A simplification the simplifier refuses ends the build with true
+    // and the levels made so far; exhausted memory (here or in the simplifier) throws
+    // std::bad_alloc, with the levels made so far complete. placementMode and boundaryCollapses
+    // (non-zero: edges on or touching the boundary may collapse) go to the simplifier unchanged.
     bool buildLevels(int placementMode, int boundaryCollapses = 1);
 
     int getDimension() const { return _dimension; }
@@ -114,9 +115,9 @@ private:
     static int countOf(const std::vector<int>& offsets, int level);
     static const float* entryOf(const std::vector<float>& values, const std::vector<int>& offsets, int tuple,
                                 int level, int i);
-    // Appends one simplified level from the builder's working arrays; false (nothing appended)
-    // when memory runs out.
-    bool appendLevel(const std::vector<int>& vertexMap, int nV, const std::vector<float>& coords,
+    // Appends one simplified level from the builder's working arrays; when memory runs out
+    // nothing of it stays and std::bad_alloc is thrown on.
+    void appendLevel(const std::vector<int>& vertexMap, int nV, const std::vector<float>& coords,
                      const std::vector<float>& colors, const std::vector<float>& normals,
                      const std::vector<float>& texCoords, int newNV, int newNT);
     // For every level-0 vertex its vertex in level (-1 when a map breaks); false when a map

@@ -1,7 +1,19 @@
 // The forest split between two successive levels of detail: which coarse edges the decoder cuts
 // open, and the triangle trees that fill the holes.
+//
+//   collapses[f]  = the fine face f keeps fewer than three clusters
+//   polygons      = connected groups of collapsing faces (joined across their common edges)
+//   refuse unless every polygon is a disk whose vertices all lie on its boundary, and every
+//                 polygon-boundary edge maps onto a coarse edge (the forest edges)
+//   for each polygon, by its smallest cluster:
+//       gate  = the forest edge at the polygon's smallest cluster of forest degree 1
+//       walk the polygon's triangles depth first from the gate, emitting one tree code each
+//       (child across the first edge +1, across the second +2) and linking the boundary loop
+//       loop  = the boundary from the gate, its vertices first in their cluster's slot
+//   the vertices never met fill the remaining slots
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "MPG_Mesh.h"
@@ -45,12 +57,360 @@ struct StackEntry {
     int v;
 };
 
+// The working state of one split over the fine mesh and its coarse mesh.
+class ForestSplitter {
+public:
+    ForestSplitter(MPG_LevelMesh& fine, const std::vector<int>& cluster)
+        : _fine(fine), _cluster(cluster), _nVf(static_cast<int>(cluster.size())),
+          _nF(fine.getNumberOfFaces()), _nE(fine.getNumberOfEdges()), _graph(fine.getEdgeGraph()) {
+        for (int c : cluster) _nClusters = std::max(_nClusters, c + 1);
+    }
+
+    bool findTreePolygons();
+    bool checkPolygonBoundaries();
+    bool checkDisks() const;
+    // The coarse mesh of the clustering over the fine faces, from here on.
+    void setCoarseMesh(MPG_LevelMesh& coarse) { _pCoarse = &coarse; }
+    bool markForestEdges(std::vector<unsigned char>& forestEdge, std::vector<int>& faceOrder);
+    bool orderTrees();
+    bool walkTrees(const std::vector<unsigned char>& forestEdge, std::vector<MPG_TriangleTree>& trees,
+                   std::vector<int>& vertexOrder, std::vector<int>& faceOrder, std::vector<std::vector<int>>& loops);
+
+private:
+    // Two faces, exactly one collapsing.
+    bool isPolygonBoundary(int e) const {
+        return _graph->getNumberOfEdgeFaces(e) == 2 &&
+               _collapses[_graph->getEdgeFace(e, 0)] != _collapses[_graph->getEdgeFace(e, 1)];
+    }
+    // The face across the edge {a, b} of fine face f, -1 when none.
+    int across(int f, int a, int b) const {
+        const MPG_Edge* edge = _fine.findEdge(a, b);
+        return edge == nullptr ? -1 : _fine.getOtherFace(edge, f);
+    }
+    bool link(int from, int to) {
+        if (_successor[from] >= 0) return false;
+        _successor[from] = to;
+        return true;
+    }
+    int startVertex(int p) const;
+    bool walkPolygon(int p, int s0, int s1, int s, MPG_TriangleTree& tree, std::vector<int>& faceOrder);
+    bool collectLoop(int s0, std::vector<int>& loop, std::vector<int>& vertexOrder) const;
+    bool isFoundFromCoarseMesh(const std::vector<int>& loop, int treeNumber);
+
+    MPG_LevelMesh& _fine;
+    MPG_LevelMesh* _pCoarse = nullptr;
+    const std::vector<int>& _cluster;
+    const int _nVf, _nF, _nE;
+    const MPG_EdgeGraph* _graph;
+    int _nClusters = 0;
+    int _nP = 0;
+    std::vector<unsigned char> _collapses;
+    std::vector<int> _polygonOf;
+    // Faces of every polygon, ascending, as one list with offsets.
+    std::vector<int> _polygonStart, _polygonFaces;
+    std::vector<int> _treeOrder;
+    std::vector<int> _forestDegree, _forestEdgeAt;
+    std::vector<int> _treeOfCoarseVertex, _treeOfCoarseEdge;
+    std::vector<int> _successor;
+    std::vector<unsigned char> _walked;
+    std::vector<StackEntry> _stack;
+};
+
+// Collapse flags, and the tree polygons as connected groups of collapsing faces.
+bool ForestSplitter::findTreePolygons() {
+    _collapses.resize(static_cast<size_t>(_nF));
+    for (int f = 0; f < _nF; ++f) _collapses[f] = _fine.isFaceCollapsed(f, _cluster) ? 1 : 0;
+    _polygonOf.assign(static_cast<size_t>(_nF), -1);
+    if (_nF > 0) {
+        MPG_UnionFind faceSets(_nF, nullptr);
+        for (int e = 0; e < _nE; ++e) {
+            if (_graph->getNumberOfEdgeFaces(e) != 2) continue;
+            const int f0 = _graph->getEdgeFace(e, 0);
+            const int f1 = _graph->getEdgeFace(e, 1);
+            if (_collapses[f0] == _collapses[f1]) faceSets.unite(f0, f1);
+        }
+        // Ascending faces meet each set at its smallest face first.
+        std::vector<int> polygonOfRoot(static_cast<size_t>(_nF), -1);
+        for (int f = 0; f < _nF; ++f) {
+            if (!_collapses[f]) continue;
+            const int r = faceSets.find(f);
+            if (polygonOfRoot[r] < 0) polygonOfRoot[r] = _nP++;
+            _polygonOf[f] = polygonOfRoot[r];
+        }
+    }
+    _polygonStart.assign(static_cast<size_t>(_nP) + 1, 0);
+    for (int f = 0; f < _nF; ++f)
+        if (_polygonOf[f] >= 0) ++_polygonStart[_polygonOf[f] + 1];
+    for (int p = 0; p < _nP; ++p) _polygonStart[p + 1] += _polygonStart[p];
+    _polygonFaces.resize(static_cast<size_t>(_polygonStart[_nP]));
+    std::vector<int> fill(_polygonStart.begin(), _polygonStart.end() - 1);
+    for (int f = 0; f < _nF; ++f)
+        if (_polygonOf[f] >= 0) _polygonFaces[fill[_polygonOf[f]]++] = f;
+    return true;
+}
+
+// No vertex on more than two polygon-boundary edges, and every vertex of a polygon on its
+// boundary.
+bool ForestSplitter::checkPolygonBoundaries() {
+    std::vector<int> boundaryCount(static_cast<size_t>(_nVf), 0);
+    for (int e = 0; e < _nE; ++e) {
+        if (!isPolygonBoundary(e)) continue;
+        const MPG_Edge* edge = _graph->getEdge(e);
+        ++boundaryCount[edge->getVertex(0)];
+        ++boundaryCount[edge->getVertex(1)];
+    }
+    for (int count : boundaryCount)
+        if (count > 2) return false;
+    for (int e = 0; e < _nE; ++e) {
+        if (_graph->getNumberOfEdgeFaces(e) != 2) continue;
+        if (!_collapses[_graph->getEdgeFace(e, 0)] || !_collapses[_graph->getEdgeFace(e, 1)]) continue;
+        const MPG_Edge* edge = _graph->getEdge(e);
+        if (boundaryCount[edge->getVertex(0)] == 0 || boundaryCount[edge->getVertex(1)] == 0) return false;
+    }
+    return true;
+}
+
+// Disk test V + F = E + 1, an edge counted once per polygon it touches.
+bool ForestSplitter::checkDisks() const {
+    std::vector<int> nEdgesOf(static_cast<size_t>(_nP), 0);
+    for (int e = 0; e < _nE; ++e) {
+        const int n = _graph->getNumberOfEdgeFaces(e);
+        if (n < 1 || n > 2) continue;
+        const int p0 = _polygonOf[_graph->getEdgeFace(e, 0)];
+        const int p1 = n == 2 ? _polygonOf[_graph->getEdgeFace(e, 1)] : -1;
+        if (p0 >= 0) ++nEdgesOf[p0];
+        if (p1 >= 0 && p1 != p0) ++nEdgesOf[p1];
+    }
+    std::vector<int> stamp(static_cast<size_t>(_nVf), -1);
+    for (int p = 0; p < _nP; ++p) {
+        int nVp = 0;
+        for (int i = _polygonStart[p]; i < _polygonStart[p + 1]; ++i) {
+            const int* v = _fine.getFaceCorners(_polygonFaces[i]);
+            for (int k = 0; k < 3; ++k)
+                if (stamp[v[k]] != p) {
+                    stamp[v[k]] = p;
+                    ++nVp;
+                }
+        }
+        const int nFp = _polygonStart[p + 1] - _polygonStart[p];
+        if (nVp + nFp != nEdgesOf[p] + 1) return false;
+    }
+    return true;
+}
+
+// The kept faces (coarse face c comes from the c-th), and the forest edges: the coarse edges of
+// the polygon boundaries.
+bool ForestSplitter::markForestEdges(std::vector<unsigned char>& forestEdge, std::vector<int>& faceOrder) {
+    for (int f = 0; f < _nF; ++f)
+        if (!_collapses[f]) faceOrder.push_back(f);
+    if (!_pCoarse->isValid() || _pCoarse->getNumberOfFaces() != static_cast<int>(faceOrder.size())) return false;
+    forestEdge.assign(static_cast<size_t>(_pCoarse->getNumberOfEdges()), 0);
+    for (int e = 0; e < _nE; ++e) {
+        if (!isPolygonBoundary(e)) continue;
+        const MPG_Edge* edge = _graph->getEdge(e);
+        const int c0 = _cluster[edge->getVertex(0)];
+        const int c1 = _cluster[edge->getVertex(1)];
+        if (c0 == c1) return false;
+        const MPG_Edge* coarseEdge = _pCoarse->findEdge(c0, c1);
+        if (coarseEdge == nullptr) return false;
+        forestEdge[coarseEdge->getIndex()] = 1;
+    }
+    return true;
+}
+
+// Tree order by each polygon's smallest cluster; two polygons may not share it.
+bool ForestSplitter::orderTrees() {
+    std::vector<int> smallestCluster(static_cast<size_t>(_nP), _nClusters);
+    for (int p = 0; p < _nP; ++p)
+        for (int i = _polygonStart[p]; i < _polygonStart[p + 1]; ++i) {
+            const int* v = _fine.getFaceCorners(_polygonFaces[i]);
+            for (int k = 0; k < 3; ++k) smallestCluster[p] = std::min(smallestCluster[p], _cluster[v[k]]);
+        }
+    _treeOrder.reserve(static_cast<size_t>(_nP));
+    std::vector<int> polygonAt(static_cast<size_t>(_nClusters), -1);
+    for (int p = 0; p < _nP; ++p) {
+        int& slot = polygonAt[smallestCluster[p]];
+        if (slot >= 0) return false;
+        slot = p;
+    }
+    for (int p : polygonAt)
+        if (p >= 0) _treeOrder.push_back(p);
+    return true;
+}
+
+// The polygon's smallest cluster of forest degree 1, -1 when none.
+int ForestSplitter::startVertex(int p) const {
+    const int nVc = static_cast<int>(_forestDegree.size());
+    int a0 = -1;
+    for (int i = _polygonStart[p]; i < _polygonStart[p + 1]; ++i) {
+        const int* v = _fine.getFaceCorners(_polygonFaces[i]);
+        for (int k = 0; k < 3; ++k) {
+            const int c = _cluster[v[k]];
+            if (c < nVc && _forestDegree[c] == 1 && (a0 < 0 || c < a0)) a0 = c;
+        }
+    }
+    return a0;
+}
+
+// Depth first from the gate s0 -> s1 of kept face s: one code per triangle, B (pushed last)
+// walked first; every edge that leaves the polygon links the boundary loop.
+bool ForestSplitter::walkPolygon(int p, int s0, int s1, int s, MPG_TriangleTree& tree, std::vector<int>& faceOrder) {
+    if (!link(s0, s1)) return false;
+    const int w = across(s, s0, s1);
+    if (w < 0 || _polygonOf[w] != p) return false;
+    const int* wv = _fine.getFaceCorners(w);
+    _stack.clear();
+    _stack.push_back({w, positionIn(wv, s1), positionIn(wv, s0)});
+    int nWalked = 0;
+    while (!_stack.empty()) {
+        const StackEntry top = _stack.back();
+        _stack.pop_back();
+        const int x = top.face;
+        if (top.u < 0 || top.v < 0 || top.u == top.v || _walked[x]) return false;
+        _walked[x] = 1;
+        ++nWalked;
+        faceOrder.push_back(x);
+        const int* xv = _fine.getFaceCorners(x);
+        const int vu = xv[top.u];
+        const int vv = xv[top.v];
+        const int vw = xv[3 - top.u - top.v];
+        const int fa = across(x, vu, vw);
+        const int fb = across(x, vw, vv);
+        const bool pushA = fa >= 0 && _collapses[fa];
+        const bool pushB = fb >= 0 && _collapses[fb];
+        if (pushA) {
+            const int* av = _fine.getFaceCorners(fa);
+            _stack.push_back({fa, positionIn(av, vu), positionIn(av, vw)});
+        } else if (!link(vu, vw)) {
+            return false;
+        }
+        if (pushB) {
+            const int* bv = _fine.getFaceCorners(fb);
+            _stack.push_back({fb, positionIn(bv, vw), positionIn(bv, vv)});
+        } else if (!link(vw, vv)) {
+            return false;
+        }
+        tree.append((pushA ? 1 : 0) + (pushB ? 2 : 0), 1);
+    }
+    return nWalked == _polygonStart[p + 1] - _polygonStart[p];
+}
+
+// The boundary loop from s0; it must close within the fine vertex count.
+bool ForestSplitter::collectLoop(int s0, std::vector<int>& loop, std::vector<int>& vertexOrder) const {
+    int q = s0;
+    for (int steps = 0;; ++steps) {
+        if (steps >= _nVf) return false;
+        loop.push_back(q);
+        int& slot = vertexOrder[_cluster[q]];
+        if (slot < 0) slot = q;
+        else vertexOrder.push_back(q);
+        q = _successor[q];
+        if (q < 0) return false;
+        if (q == s0) return true;
+    }
+}
+
+// A decoder finds the loop by walking around the tree's forest edges in the coarse mesh. So no
+// other tree may touch its coarse vertices, and away from the mesh boundary its forest edges
+// must form a tree passed once on each side.
+bool ForestSplitter::isFoundFromCoarseMesh(const std::vector<int>& loop, int treeNumber) {
+    const int n = static_cast<int>(loop.size());
+    bool interior = true;
+    int nTreeEdges = 0;
+    int nTreeVertices = 0;
+    for (int i = 0; i < n; ++i) {
+        const int u = loop[i];
+        const int v = loop[i + 1 < n ? i + 1 : 0];
+        const int c = _cluster[u];
+        if (_treeOfCoarseVertex[c] != treeNumber) {
+            if (_treeOfCoarseVertex[c] >= 0) return false;
+            _treeOfCoarseVertex[c] = treeNumber;
+            ++nTreeVertices;
+        }
+        const MPG_Edge* fineEdge = _fine.findEdge(u, v);
+        if (fineEdge == nullptr) return false;
+        if (!isPolygonBoundary(fineEdge->getIndex())) {
+            interior = false;
+            continue;
+        }
+        const MPG_Edge* coarseEdge = _pCoarse->findEdge(c, _cluster[v]);
+        if (coarseEdge == nullptr) return false;
+        if (_treeOfCoarseEdge[coarseEdge->getIndex()] != treeNumber) {
+            _treeOfCoarseEdge[coarseEdge->getIndex()] = treeNumber;
+            ++nTreeEdges;
+        }
+    }
+    return !interior || (n == 2 * nTreeEdges && nTreeEdges == nTreeVertices - 1);
+}
+
+// One tree per polygon in tree order, each started at its gate; then the vertex slots.
+bool ForestSplitter::walkTrees(const std::vector<unsigned char>& forestEdge, std::vector<MPG_TriangleTree>& trees,
+                               std::vector<int>& vertexOrder, std::vector<int>& faceOrder,
+                               std::vector<std::vector<int>>& loops) {
+    // Forest degree of every coarse vertex, with the forest edge of each (the one that counts
+    // at degree 1).
+    const int nVc = _pCoarse->getNumberOfVertices();
+    const int nEc = static_cast<int>(forestEdge.size());
+    const MPG_EdgeGraph* coarseGraph = _pCoarse->getEdgeGraph();
+    _forestDegree.assign(static_cast<size_t>(nVc), 0);
+    _forestEdgeAt.assign(static_cast<size_t>(nVc), -1);
+    for (int e = 0; e < nEc; ++e) {
+        if (!forestEdge[e]) continue;
+        const MPG_Edge* edge = coarseGraph->getEdge(e);
+        for (int k = 0; k < 2; ++k) {
+            ++_forestDegree[edge->getVertex(k)];
+            _forestEdgeAt[edge->getVertex(k)] = e;
+        }
+    }
+    vertexOrder.assign(static_cast<size_t>(_nClusters), -1);
+    _treeOfCoarseVertex.assign(static_cast<size_t>(std::max(nVc, _nClusters)), -1);
+    _treeOfCoarseEdge.assign(static_cast<size_t>(nEc), -1);
+    _successor.assign(static_cast<size_t>(_nVf), -1);
+    _walked.assign(static_cast<size_t>(_nF), 0);
+    trees.reserve(_treeOrder.size());
+    loops.reserve(_treeOrder.size());
+
+    int treeNumber = 0;
+    for (int p : _treeOrder) {
+        const int a0 = startVertex(p);
+        if (a0 < 0) return false;
+        const int startEdge = _forestEdgeAt[a0];
+        const MPG_Edge* edge = coarseGraph->getEdge(startEdge);
+        const int a1 = edge->getVertex(0) == a0 ? edge->getVertex(1) : edge->getVertex(0);
+        const int nEdgeFaces = coarseGraph->getNumberOfEdgeFaces(startEdge);
+        if (nEdgeFaces < 1) return false;
+        int startFace = coarseGraph->getEdgeFace(startEdge, 0);
+        for (int k = 1; k < nEdgeFaces; ++k) startFace = std::min(startFace, coarseGraph->getEdgeFace(startEdge, k));
+        trees.emplace_back();
+        loops.emplace_back();
+
+        // The gate s0 -> s1 in the kept fine face of the start face.
+        const int s = faceOrder[startFace];
+        const int* sv = _fine.getFaceCorners(s);
+        int s0 = -1, s1 = -1;
+        for (int k = 0; k < 3; ++k) {
+            if (_cluster[sv[k]] == a0) s0 = sv[k];
+            if (_cluster[sv[k]] == a1) s1 = sv[k];
+        }
+        if (s0 < 0 || s1 < 0) return false;
+        if (!walkPolygon(p, s0, s1, s, trees.back(), faceOrder)) return false;
+        if (!collectLoop(s0, loops.back(), vertexOrder)) return false;
+        if (!isFoundFromCoarseMesh(loops.back(), treeNumber)) return false;
+        ++treeNumber;
+    }
+    for (int v = 0; v < _nVf; ++v) {
+        int& slot = vertexOrder[_cluster[v]];
+        if (slot < 0) slot = v;
+    }
+    return true;
+}
+
 } // namespace
 
 int MPG_LevelMesh::constructForestSplit(const std::vector<int>& cluster, std::vector<unsigned char>& forestEdge,
-                                        std::vector<MPG_TriangleTree*>& trees, std::vector<int>& vertexOrder,
-                                        std::vector<int>& faceOrder, std::vector<std::vector<int>*>& loops,
-                                        std::vector<std::vector<int>*>& treeLists) {
+                                        std::vector<MPG_TriangleTree>& trees, std::vector<int>& vertexOrder,
+                                        std::vector<int>& faceOrder, std::vector<std::vector<int>>& loops,
+                                        std::vector<std::vector<int>>& treeLists, MPG_LevelMesh* coarse) {
     forestEdge.clear();
     trees.clear();
     vertexOrder.clear();
@@ -59,296 +419,24 @@ int MPG_LevelMesh::constructForestSplit(const std::vector<int>& cluster, std::ve
     treeLists.clear();
     if (!isVertexClustering(cluster) || !isTriangleMesh() || !isManifold()) return 0;
 
-    const int nVf = static_cast<int>(cluster.size());
-    const int nF = getNumberOfFaces();
-    const int nE = getNumberOfEdges();
-    const MPG_EdgeGraph* graph = getEdgeGraph();
-    int nClusters = 0;
-    for (int c : cluster) nClusters = std::max(nClusters, c + 1);
-
-    // Collapse flags, and the tree polygons as connected groups of collapsing faces.
-    std::vector<unsigned char> collapses(static_cast<size_t>(nF));
-    for (int f = 0; f < nF; ++f) collapses[f] = isFaceCollapsed(f, cluster) ? 1 : 0;
-    std::vector<int> polygonOf(static_cast<size_t>(nF), -1);
-    int nP = 0;
-    if (nF > 0) {
-        MPG_UnionFind faceSets(nF, nullptr);
-        for (int e = 0; e < nE; ++e) {
-            if (graph->getNumberOfEdgeFaces(e) != 2) continue;
-            const int f0 = graph->getEdgeFace(e, 0);
-            const int f1 = graph->getEdgeFace(e, 1);
-            if (collapses[f0] == collapses[f1]) faceSets.unite(f0, f1);
-        }
-        // Ascending faces meet each set at its smallest face first.
-        std::vector<int> polygonOfRoot(static_cast<size_t>(nF), -1);
-        for (int f = 0; f < nF; ++f) {
-            if (!collapses[f]) continue;
-            const int r = faceSets.find(f);
-            if (polygonOfRoot[r] < 0) polygonOfRoot[r] = nP++;
-            polygonOf[f] = polygonOfRoot[r];
-        }
+    // 2-6: the tree polygons and their shape.
+    ForestSplitter split(*this, cluster);
+    if (!split.findTreePolygons() || !split.checkPolygonBoundaries() || !split.checkDisks()) return 0;
+    // 7-8: the coarse mesh, the kept faces and the forest edges.
+    std::vector<int> ownCoarseFaces;
+    std::unique_ptr<MPG_LevelMesh> ownCoarse;
+    if (coarse == nullptr) {
+        ownCoarse.reset(new MPG_LevelMesh(*getFaces(), cluster, ownCoarseFaces));
+        coarse = ownCoarse.get();
     }
-    // Faces of every polygon, ascending, as one list with offsets.
-    std::vector<int> polygonStart(static_cast<size_t>(nP) + 1, 0);
-    for (int f = 0; f < nF; ++f)
-        if (polygonOf[f] >= 0) ++polygonStart[polygonOf[f] + 1];
-    for (int p = 0; p < nP; ++p) polygonStart[p + 1] += polygonStart[p];
-    std::vector<int> polygonFaces(static_cast<size_t>(polygonStart[nP]));
-    {
-        std::vector<int> fill(polygonStart.begin(), polygonStart.end() - 1);
-        for (int f = 0; f < nF; ++f)
-            if (polygonOf[f] >= 0) polygonFaces[fill[polygonOf[f]]++] = f;
-    }
-
-    // Polygon-boundary edges: two faces, exactly one collapsing. No vertex on more than two.
-    auto isPolygonBoundary = [&](int e) {
-        return graph->getNumberOfEdgeFaces(e) == 2 &&
-               collapses[graph->getEdgeFace(e, 0)] != collapses[graph->getEdgeFace(e, 1)];
-    };
-    std::vector<int> boundaryCount(static_cast<size_t>(nVf), 0);
-    for (int e = 0; e < nE; ++e) {
-        if (!isPolygonBoundary(e)) continue;
-        const MPG_Edge* edge = graph->getEdge(e);
-        ++boundaryCount[edge->getVertex(0)];
-        ++boundaryCount[edge->getVertex(1)];
-    }
-    for (int count : boundaryCount)
-        if (count > 2) return 0;
-    // Every vertex of a polygon lies on its boundary.
-    for (int e = 0; e < nE; ++e) {
-        if (graph->getNumberOfEdgeFaces(e) != 2) continue;
-        if (!collapses[graph->getEdgeFace(e, 0)] || !collapses[graph->getEdgeFace(e, 1)]) continue;
-        const MPG_Edge* edge = graph->getEdge(e);
-        if (boundaryCount[edge->getVertex(0)] == 0 || boundaryCount[edge->getVertex(1)] == 0) return 0;
-    }
-
-    // Disk test V + F = E + 1, an edge counted once per polygon it touches.
-    {
-        std::vector<int> nEdgesOf(static_cast<size_t>(nP), 0);
-        for (int e = 0; e < nE; ++e) {
-            const int n = graph->getNumberOfEdgeFaces(e);
-            if (n < 1 || n > 2) continue;
-            const int p0 = polygonOf[graph->getEdgeFace(e, 0)];
-            const int p1 = n == 2 ? polygonOf[graph->getEdgeFace(e, 1)] : -1;
-            if (p0 >= 0) ++nEdgesOf[p0];
-            if (p1 >= 0 && p1 != p0) ++nEdgesOf[p1];
-        }
-        std::vector<int> stamp(static_cast<size_t>(nVf), -1);
-        for (int p = 0; p < nP; ++p) {
-            int nVp = 0;
-            for (int i = polygonStart[p]; i < polygonStart[p + 1]; ++i) {
-                const int* v = getFaceCorners(polygonFaces[i]);
-                for (int k = 0; k < 3; ++k)
-                    if (stamp[v[k]] != p) {
-                        stamp[v[k]] = p;
-                        ++nVp;
-                    }
-            }
-            const int nFp = polygonStart[p + 1] - polygonStart[p];
-            if (nVp + nFp != nEdgesOf[p] + 1) return 0;
-        }
-    }
-
-    // The coarse mesh; coarse face c comes from the c-th kept fine face.
-    std::vector<int> coarseFaces;
-    MPG_LevelMesh coarse(*getFaces(), cluster, coarseFaces);
-    for (int f = 0; f < nF; ++f)
-        if (!collapses[f]) faceOrder.push_back(f);
-    if (!coarse.isValid() || coarse.getNumberOfFaces() != static_cast<int>(faceOrder.size())) return 0;
-    const int nEc = coarse.getNumberOfEdges();
-    const MPG_EdgeGraph* coarseGraph = coarse.getEdgeGraph();
-    forestEdge.assign(static_cast<size_t>(nEc), 0);
-
-    // Forest edges: the coarse edges of the polygon boundaries.
-    for (int e = 0; e < nE; ++e) {
-        if (!isPolygonBoundary(e)) continue;
-        const MPG_Edge* edge = graph->getEdge(e);
-        const int c0 = cluster[edge->getVertex(0)];
-        const int c1 = cluster[edge->getVertex(1)];
-        if (c0 == c1) return 0;
-        const MPG_Edge* coarseEdge = coarse.findEdge(c0, c1);
-        if (coarseEdge == nullptr) return 0;
-        forestEdge[coarseEdge->getIndex()] = 1;
-    }
-
-    // Tree order by each polygon's smallest cluster; two polygons may not share it.
-    std::vector<int> smallestCluster(static_cast<size_t>(nP), nClusters);
-    for (int p = 0; p < nP; ++p)
-        for (int i = polygonStart[p]; i < polygonStart[p + 1]; ++i) {
-            const int* v = getFaceCorners(polygonFaces[i]);
-            for (int k = 0; k < 3; ++k) smallestCluster[p] = std::min(smallestCluster[p], cluster[v[k]]);
-        }
-    std::vector<int> treeOrder;
-    treeOrder.reserve(static_cast<size_t>(nP));
-    {
-        std::vector<int> polygonAt(static_cast<size_t>(nClusters), -1);
-        for (int p = 0; p < nP; ++p) {
-            int& slot = polygonAt[smallestCluster[p]];
-            if (slot >= 0) return 0;
-            slot = p;
-        }
-        for (int p : polygonAt)
-            if (p >= 0) treeOrder.push_back(p);
-    }
-
-    // Forest degree of every coarse vertex, with the forest edge of each (the one that counts
-    // at degree 1).
-    const int nVc = coarse.getNumberOfVertices();
-    std::vector<int> forestDegree(static_cast<size_t>(nVc), 0);
-    std::vector<int> forestEdgeAt(static_cast<size_t>(nVc), -1);
-    for (int e = 0; e < nEc; ++e) {
-        if (!forestEdge[e]) continue;
-        const MPG_Edge* edge = coarseGraph->getEdge(e);
-        for (int k = 0; k < 2; ++k) {
-            ++forestDegree[edge->getVertex(k)];
-            forestEdgeAt[edge->getVertex(k)] = e;
-        }
-    }
-
-    vertexOrder.assign(static_cast<size_t>(nClusters), -1);
-    std::vector<int> treeOfCoarseVertex(static_cast<size_t>(std::max(nVc, nClusters)), -1);
-    std::vector<int> treeOfCoarseEdge(static_cast<size_t>(nEc), -1);
-    int treeNumber = 0;
-    std::vector<int> successor(static_cast<size_t>(nVf), -1);
-    std::vector<unsigned char> walked(static_cast<size_t>(nF), 0);
-    std::vector<StackEntry> stack;
-
-    // The face across the edge {a, b} of fine face f, -1 when none.
-    auto across = [&](int f, int a, int b) {
-        const MPG_Edge* edge = findEdge(a, b);
-        return edge == nullptr ? -1 : getOtherFace(edge, f);
-    };
-    auto link = [&](int from, int to) {
-        if (successor[from] >= 0) return false;
-        successor[from] = to;
-        return true;
-    };
-
-    for (int p : treeOrder) {
-        // Start vertex: the polygon's smallest cluster of forest degree 1.
-        int a0 = -1;
-        for (int i = polygonStart[p]; i < polygonStart[p + 1]; ++i) {
-            const int* v = getFaceCorners(polygonFaces[i]);
-            for (int k = 0; k < 3; ++k) {
-                const int c = cluster[v[k]];
-                if (c < nVc && forestDegree[c] == 1 && (a0 < 0 || c < a0)) a0 = c;
-            }
-        }
-        if (a0 < 0) return 0;
-        const int startEdge = forestEdgeAt[a0];
-        const MPG_Edge* edge = coarseGraph->getEdge(startEdge);
-        const int a1 = edge->getVertex(0) == a0 ? edge->getVertex(1) : edge->getVertex(0);
-        const int nEdgeFaces = coarseGraph->getNumberOfEdgeFaces(startEdge);
-        if (nEdgeFaces < 1) return 0;
-        int startFace = coarseGraph->getEdgeFace(startEdge, 0);
-        for (int k = 1; k < nEdgeFaces; ++k) startFace = std::min(startFace, coarseGraph->getEdgeFace(startEdge, k));
-
-        MPG_TriangleTree* tree = new MPG_TriangleTree();
-        trees.push_back(tree);
-        std::vector<int>* loop = new std::vector<int>();
-        loops.push_back(loop);
-        treeLists.push_back(new std::vector<int>());
-
-        // The gate s0 -> s1 in the kept fine face of the start face.
-        const int s = faceOrder[startFace];
-        const int* sv = getFaceCorners(s);
-        int s0 = -1, s1 = -1;
-        for (int k = 0; k < 3; ++k) {
-            if (cluster[sv[k]] == a0) s0 = sv[k];
-            if (cluster[sv[k]] == a1) s1 = sv[k];
-        }
-        if (s0 < 0 || s1 < 0 || !link(s0, s1)) return 0;
-        const int w = across(s, s0, s1);
-        if (w < 0 || polygonOf[w] != p) return 0;
-        const int* wv = getFaceCorners(w);
-        stack.clear();
-        stack.push_back({w, positionIn(wv, s1), positionIn(wv, s0)});
-
-        int nWalked = 0;
-        while (!stack.empty()) {
-            const StackEntry top = stack.back();
-            stack.pop_back();
-            const int x = top.face;
-            if (top.u < 0 || top.v < 0 || top.u == top.v || walked[x]) return 0;
-            walked[x] = 1;
-            ++nWalked;
-            faceOrder.push_back(x);
-            const int* xv = getFaceCorners(x);
-            const int vu = xv[top.u];
-            const int vv = xv[top.v];
-            const int vw = xv[3 - top.u - top.v];
-            const int fa = across(x, vu, vw);
-            const int fb = across(x, vw, vv);
-            const bool pushA = fa >= 0 && collapses[fa];
-            const bool pushB = fb >= 0 && collapses[fb];
-            if (pushA) {
-                const int* av = getFaceCorners(fa);
-                stack.push_back({fa, positionIn(av, vu), positionIn(av, vw)});
-            } else if (!link(vu, vw)) {
-                return 0;
-            }
-            if (pushB) {
-                const int* bv = getFaceCorners(fb);
-                stack.push_back({fb, positionIn(bv, vw), positionIn(bv, vv)});
-            } else if (!link(vw, vv)) {
-                return 0;
-            }
-            tree->append((pushA ? 1 : 0) + (pushB ? 2 : 0), 1);
-        }
-        if (nWalked != polygonStart[p + 1] - polygonStart[p]) return 0;
-
-        // The boundary loop from s0; it must close within the fine vertex count.
-        int q = s0;
-        for (int steps = 0;; ++steps) {
-            if (steps >= nVf) return 0;
-            loop->push_back(q);
-            int& slot = vertexOrder[cluster[q]];
-            if (slot < 0) slot = q;
-            else vertexOrder.push_back(q);
-            q = successor[q];
-            if (q < 0) return 0;
-            if (q == s0) break;
-        }
-
-        // A decoder finds the loop by walking around the tree's forest edges in the coarse
-        // mesh. So no other tree may touch its coarse vertices, and away from the mesh boundary
-        // its forest edges must form a tree passed once on each side.
-        const int n = static_cast<int>(loop->size());
-        bool interior = true;
-        int nTreeEdges = 0;
-        int nTreeVertices = 0;
-        for (int i = 0; i < n; ++i) {
-            const int u = (*loop)[i];
-            const int v = (*loop)[i + 1 < n ? i + 1 : 0];
-            const int c = cluster[u];
-            if (treeOfCoarseVertex[c] != treeNumber) {
-                if (treeOfCoarseVertex[c] >= 0) return 0;
-                treeOfCoarseVertex[c] = treeNumber;
-                ++nTreeVertices;
-            }
-            const MPG_Edge* fineEdge = findEdge(u, v);
-            if (fineEdge == nullptr) return 0;
-            if (!isPolygonBoundary(fineEdge->getIndex())) {
-                interior = false;
-                continue;
-            }
-            const MPG_Edge* coarseEdge = coarse.findEdge(c, cluster[v]);
-            if (coarseEdge == nullptr) return 0;
-            if (treeOfCoarseEdge[coarseEdge->getIndex()] != treeNumber) {
-                treeOfCoarseEdge[coarseEdge->getIndex()] = treeNumber;
-                ++nTreeEdges;
-            }
-        }
-        if (interior && (n != 2 * nTreeEdges || nTreeEdges != nTreeVertices - 1)) return 0;
-        ++treeNumber;
-    }
-
-    for (int v = 0; v < nVf; ++v) {
-        int& slot = vertexOrder[cluster[v]];
-        if (slot < 0) slot = v;
-    }
+    split.setCoarseMesh(*coarse);
+    if (!split.markForestEdges(forestEdge, faceOrder)) return 0;
+    // 9-13: the trees in order, their loops and the vertex order.
+    if (!split.orderTrees() || !split.walkTrees(forestEdge, trees, vertexOrder, faceOrder, loops)) return 0;
+    treeLists.resize(trees.size());
     // Every fine vertex once and every fine face once, or the split is not usable.
-    if (static_cast<int>(faceOrder.size()) != nF || !isPermutation(faceOrder)) return 0;
-    if (static_cast<int>(vertexOrder.size()) != nVf || !isPermutation(vertexOrder)) return 0;
+    if (static_cast<int>(faceOrder.size()) != getNumberOfFaces() || !isPermutation(faceOrder)) return 0;
+    if (static_cast<int>(vertexOrder.size()) != static_cast<int>(cluster.size()) || !isPermutation(vertexOrder))
+        return 0;
     return 1;
 }

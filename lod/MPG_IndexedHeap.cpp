@@ -25,24 +25,23 @@ MPG_IndexedHeap::MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity
     : _less(less), _equal(equal), _count(0),
       _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual) {
     if (capacity > 0) {
-        _key_VEC.assign(static_cast<size_t>(capacity), 0.0f);
+        _slot_VEC.resize(static_cast<size_t>(capacity));
         _slotOfItem_VEC.resize(static_cast<size_t>(capacity));
-        _itemAtSlot_VEC.resize(static_cast<size_t>(capacity));
-        for (int i = 0; i < capacity; ++i) _slotOfItem_VEC[i] = _itemAtSlot_VEC[i] = i;
+        for (int i = 0; i < capacity; ++i) {
+            _slot_VEC[i] = Slot{0.0f, i};
+            _slotOfItem_VEC[i] = i;
+        }
     }
 }
 
 void MPG_IndexedHeap::swapSlots(int a, int b) {
     const int n = size();
     if (a == b || a < 0 || b < 0 || a >= n || b >= n) return;
-    const float key = _key_VEC[a];
-    _key_VEC[a] = _key_VEC[b];
-    _key_VEC[b] = key;
-    const int item = _itemAtSlot_VEC[a];
-    _itemAtSlot_VEC[a] = _itemAtSlot_VEC[b];
-    _itemAtSlot_VEC[b] = item;
-    _slotOfItem_VEC[_itemAtSlot_VEC[a]] = a;
-    _slotOfItem_VEC[_itemAtSlot_VEC[b]] = b;
+    const Slot moved = _slot_VEC[a];
+    _slot_VEC[a] = _slot_VEC[b];
+    _slot_VEC[b] = moved;
+    _slotOfItem_VEC[_slot_VEC[a].item] = a;
+    _slotOfItem_VEC[_slot_VEC[b].item] = b;
 }
 
 // Both sifts hold the moving entry aside and shift the others into the hole, so that each
@@ -50,56 +49,47 @@ void MPG_IndexedHeap::swapSlots(int a, int b) {
 // The order (compare) is passed in, so that the plain float order is inlined.
 template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
     if (b <= 0 || b >= _count) return;
-    float* keys = _key_VEC.data();
-    int* items = _itemAtSlot_VEC.data();
+    Slot* slots = _slot_VEC.data();
     int* slotOf = _slotOfItem_VEC.data();
-    const float key = keys[b];
-    const int item = items[b];
+    const Slot moving = slots[b];
     while (b > 0) {
         const int p = (b - 1) / 2;
-        const float pk = keys[p];
-        const int pi = items[p];
+        const Slot parent = slots[p];
         // Stop when the parent sorts before the moving entry.
-        if (before(pk, pi, key, item)) break;
-        keys[b] = pk;
-        items[b] = pi;
-        slotOf[pi] = b;
+        if (before(parent.key, parent.item, moving.key, moving.item)) break;
+        slots[b] = parent;
+        slotOf[parent.item] = b;
         b = p;
     }
-    keys[b] = key;
-    items[b] = item;
-    slotOf[item] = b;
+    slots[b] = moving;
+    slotOf[moving.item] = b;
 }
 
 template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
     if (a < 0 || a >= _count - 1) return a;
-    float* keys = _key_VEC.data();
-    int* items = _itemAtSlot_VEC.data();
+    Slot* slots = _slot_VEC.data();
     int* slotOf = _slotOfItem_VEC.data();
-    const float key = keys[a];
-    const int item = items[a];
+    const Slot moving = slots[a];
     const int count = _count;
     for (;;) {
         const int left = 2 * a + 1;
         if (left >= count) break;
+        // The children of both children sit side by side: fetch them while these two compare.
+        __builtin_prefetch(slots + 2 * left + 1);
         int m = left;
-        float mk = keys[left];
-        int mi = items[left];
+        Slot child = slots[left];
         const int right = left + 1;
-        if (right < count && before(keys[right], items[right], mk, mi)) {
+        if (right < count && before(slots[right].key, slots[right].item, child.key, child.item)) {
             m = right;
-            mk = keys[right];
-            mi = items[right];
+            child = slots[right];
         }
-        if (!before(mk, mi, key, item)) break;
-        keys[a] = mk;
-        items[a] = mi;
-        slotOf[mi] = a;
+        if (!before(child.key, child.item, moving.key, moving.item)) break;
+        slots[a] = child;
+        slotOf[child.item] = a;
         a = m;
     }
-    keys[a] = key;
-    items[a] = item;
-    slotOf[item] = a;
+    slots[a] = moving;
+    slotOf[moving.item] = a;
     return a;
 }
 
@@ -123,13 +113,12 @@ void MPG_IndexedHeap::removeAt(int s) {
 int MPG_IndexedHeap::push(float key) {
     const int s = _count++;
     if (s < size()) {
-        _key_VEC[s] = key;
+        _slot_VEC[s].key = key;
     } else {
-        _key_VEC.push_back(key);
+        _slot_VEC.push_back(Slot{key, s});
         _slotOfItem_VEC.push_back(s);
-        _itemAtSlot_VEC.push_back(s);
     }
-    const int id = _itemAtSlot_VEC[s];
+    const int id = _slot_VEC[s].item;
     siftUp(s);
     return id;
 }
@@ -137,7 +126,7 @@ int MPG_IndexedHeap::push(float key) {
 int MPG_IndexedHeap::pop() {
     if (_count <= 0) return -1;
     removeAt(0);
-    return _itemAtSlot_VEC[_count];
+    return _slot_VEC[_count].item;
 }
 
 void MPG_IndexedHeap::remove(int id) {

@@ -21,13 +21,13 @@ public:
     // Takes the entry out; nothing for an id that is out of range or not queued.
     void remove(int id);
     // The number of ids ever made (not the number queued).
-    int size() const { return static_cast<int>(_key_VEC.size()); }
+    int size() const { return static_cast<int>(_slot_VEC.size()); }
     // The number of queued entries.
     int getNumberOfQueued() const { return _count; }
     // True when id is in range and queued.
     bool isQueued(int id) const;
     // The key of a queued id (no check).
-    float getKey(int id) const { return _key_VEC[_slotOfItem_VEC[id]]; }
+    float getKey(int id) const { return _slot_VEC[_slotOfItem_VEC[id]].key; }
 
 private:
     void swapSlots(int a, int b);
@@ -44,9 +44,13 @@ private:
     KeyCompare _equal;
     int _count;
     bool _plainOrder; // _less and _equal are _smpFloatLess and _smpFloatEqual
-    std::vector<float> _key_VEC;
+    // A slot's key and item side by side: a sift reads both of each child it compares.
+    struct Slot {
+        float key;
+        int item;
+    };
+    std::vector<Slot> _slot_VEC;
     std::vector<int> _slotOfItem_VEC;
-    std::vector<int> _itemAtSlot_VEC;
 };
 
 namespace smp {

@@ -27,7 +27,7 @@ void appendFront(std::vector<float>& to, const std::vector<float>& from, long lo
 
 } // namespace
 
-bool MPG_ClustSurf::appendLevel(const std::vector<int>& vertexMap, int nV, const std::vector<float>& coords,
+void MPG_ClustSurf::appendLevel(const std::vector<int>& vertexMap, int nV, const std::vector<float>& coords,
                                 const std::vector<float>& colors, const std::vector<float>& normals,
                                 const std::vector<float>& texCoords, int newNV, int newNT) {
     const size_t sizes[] = {_vertexMap_VEC.size(), _coord_VEC.size(), _color_VEC.size(), _normal_VEC.size(),
@@ -40,7 +40,6 @@ bool MPG_ClustSurf::appendLevel(const std::vector<int>& vertexMap, int nV, const
         appendFront(_normal_VEC, normals, attributeSize(_normalBinding, 3, newNV, newNT, true));
         appendFront(_texCoord_VEC, texCoords, attributeSize(_texCoordBinding, 2, newNV, newNT, false));
         appendLevelOffsets();
-        return true;
     } catch (const std::bad_alloc&) {
         // Nothing of a half-appended level stays.
         _vertexMap_VEC.resize(sizes[0]);
@@ -52,7 +51,7 @@ bool MPG_ClustSurf::appendLevel(const std::vector<int>& vertexMap, int nV, const
         _normalOffset_VEC.resize(offsets);
         _colorOffset_VEC.resize(offsets);
         _texCoordOffset_VEC.resize(offsets);
-        return false;
+        throw;
     }
 }
 
@@ -91,7 +90,8 @@ bool MPG_ClustSurf::buildLevels(int placementMode, int boundaryCollapses) {
         texCoordSize != 2LL * getNumberOfTexCoords(0))
         return false;
 
-    try {
+    // The working arrays, made once from level 0 and rewritten in place by every simplification.
+    {
         std::vector<int> faces;
         faces.reserve(3 * static_cast<size_t>(nF));
         for (int c : _coordIndex_VEC)
@@ -125,13 +125,11 @@ bool MPG_ClustSurf::buildLevels(int placementMode, int boundaryCollapses) {
                 if (vertexMap[v] < 0 || vertexMap[v] >= newNV) return true;
 
             tolerance += step;
-            if (!appendLevel(vertexMap, nV, coords, colors, normals, texCoords, newNV, newNT)) return false;
+            appendLevel(vertexMap, nV, coords, colors, normals, texCoords, newNV, newNT);
             nV = newNV;
             nT = newNT;
             ++levels;
         }
         return true;
-    } catch (const std::bad_alloc&) {
-        return false;
     }
 }

@@ -76,6 +76,7 @@ public:
 
     // ---- State and initialisation (MPG_SimplifierState.cpp) ----
     // Allocates and fills the state from the stored input; 1, or 0 after releasing what it made.
+    // Exhausted memory releases what it made and throws std::bad_alloc.
     int init();
     // Queues e with its cost; 0 when its state is negative. An edge already queued stays as it is.
     int pushEdge(int e);
@@ -191,7 +192,7 @@ public:
     int _valenceLimit = 0;
     int _poppedMark = 0;
     _smpEdge* _pEdges = nullptr;            // from the input checks, not owned
-    _smpHashTable* _pEdgeTable = nullptr;   // from the input checks, not owned
+    _smpHashTable* _pEdgeTable = nullptr;   // not owned; empty unless some triangle is misoriented
     float* _pCoord = nullptr;               // caller's
     std::vector<float> _pFaceNormal;        // 3 per triangle
     float _newPosition[3] = {0, 0, 0};
@@ -250,8 +251,6 @@ public:
     // Per triangle corner k, the record of the edge from corner k to corner k + 1 (-1 when the
     // record does not list the triangle).
     std::vector<int> _pCornerEdge;
-    // Per triangle corner k and direction d (entry 2k + d), fanNeighbour of the corner's vertex.
-    std::vector<int> _pFanNeighbour;
     // Storage of the write-back, reserved before the main loop changes the caller's arrays.
     smp::_smpWriteBackWork* _pWriteBackWork = nullptr; // not owned
 };

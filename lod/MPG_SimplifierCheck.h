@@ -8,8 +8,8 @@
 namespace smp {
 
 // Builds the table of undirected edges of the nT triangles into edges (exactly nE records) and
-// table, refusing an edge with more than two triangles. On failure the table is released and
-// edges emptied.
+// table (none when table is null), refusing an edge with more than two triangles. On failure the
+// table is released and edges emptied.
 int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable* table, int nT, const int* faces);
 
 // _smpCheckTriangles, _smpNoStandaloneVertices, then _smpIndexManifoldEdges; the first that

@@ -3,7 +3,7 @@
 // corners whose record does not list their triangle (two triangles running an edge one way).
 #include <cstdio>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_Simplifier.h"
 #include "MPG_SmpEdgeTable.h"
 
@@ -46,13 +46,13 @@ int MPG_Simplifier::nextTriangle(int t, int v, int direction) {
     int k = 0;
     while (k < 3 && c[k] != v) ++k;
     if (k == 3) {
-        std::fprintf(KZF_settings.logStream, "\"_smpNextTriangle\"(): vertex %d not in triangle\n", v);
+        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): vertex %d not in triangle\n", v);
         return -1;
     }
     const int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
     const _smpEdge* edge = triangleEdge(t, v, d);
     if (edge == nullptr) {
-        std::fprintf(KZF_settings.logStream, "\"_smpNextTriangle\"(): edge %d %d not found in edge table\n", v, d);
+        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): edge %d %d not found in edge table\n", v, d);
         return -1;
     }
     const int from = direction == 0 ? d : v;

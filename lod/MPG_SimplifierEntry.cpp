@@ -1,11 +1,12 @@
 #include "MPG_SimplifierEntry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_Simplifier.h"
 #include "MPG_SimplifierCheck.h"
 #include "MPG_SimplifierWriteBack.h"
@@ -14,12 +15,7 @@ namespace smp {
 
 float _smpBoundingBoxDiagonal(const float* points, int n, int dim) {
     if (points == nullptr || n <= 0 || dim <= 0) return 0;
-    std::vector<float> box;
-    try {
-        box.assign(2 * static_cast<size_t>(dim), 0.0f);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    std::vector<float> box(2 * static_cast<size_t>(dim), 0.0f);
     float* lo = box.data();
     float* hi = box.data() + dim;
     for (int j = 0; j < dim; ++j) lo[j] = hi[j] = points[j];
@@ -55,8 +51,8 @@ int _smpNoStandaloneVertices(int nV, int nT, const int* faces) {
     try {
         valence.assign(static_cast<size_t>(nV), 0);
     } catch (const std::bad_alloc&) {
-        std::fprintf(KZF_settings.logStream, "\"_smpNoStandaloneVertices\": allocation of \"valence\" failed\n");
-        return 0;
+        std::fprintf(COM_GetLogStream(), "\"_smpNoStandaloneVertices\": allocation of \"valence\" failed\n");
+        throw;
     }
     for (size_t c = 0; c < 3 * static_cast<size_t>(nT); ++c) valence[faces[c]] += 1;
     for (int v = 0; v < nV; ++v)
@@ -66,7 +62,7 @@ int _smpNoStandaloneVertices(int nV, int nT, const int* faces) {
 
 int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable* table, int nT, const int* faces) {
     auto fail = [&]() {
-        _smpHashRelease(table);
+        if (table != nullptr) _smpHashRelease(table);
         std::vector<_smpEdge>().swap(edges);
         nE = 0;
         return 0;
@@ -74,27 +70,29 @@ int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable*
     try {
         edges.assign(3 * static_cast<size_t>(nT), _smpEdge{});
     } catch (const std::bad_alloc&) {
-        std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": allocation of \"new_edges\" failed\n");
-        return fail();
+        std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": allocation of \"new_edges\" failed\n");
+        fail();
+        throw;
     }
-    _smpHashRelease(table);
+    if (table != nullptr) _smpHashRelease(table);
     // The records first; the table is made once over the final array below.
     int n = static_cast<int>(edges.size());
     if (!_smpCollectEdges(&n, edges.data(), nT, faces)) return fail();
     for (int e = 0; e < n; ++e)
         if (edges[e].nTriangles > 2) {
-            std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": non manifold edges were detected\n");
+            std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": non manifold edges were detected\n");
             return fail();
         }
     try {
         std::vector<_smpEdge> shrunk(edges.begin(), edges.begin() + n);
         edges.swap(shrunk);
     } catch (const std::bad_alloc&) {
-        std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": re-allocation of \"new_edges\" failed\n");
-        return fail();
+        std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": re-allocation of \"new_edges\" failed\n");
+        fail();
+        throw;
     }
     // The table again over the final array, so that it points into it and its buckets follow n.
-    if (!_smpIndexEdgeRecords(edges.data(), n, table)) return fail();
+    if (table != nullptr && !_smpIndexEdgeRecords(edges.data(), n, table)) return fail();
     nE = n;
     return 1;
 }
@@ -119,7 +117,12 @@ int _smpSimplify(int nV, float* coord, int& newNV, int nT, int* faces, int& newN
     _smpHashTable table{};
     std::vector<_smpEdge> edges;
     int nE = 0;
-    if (!_smpCheckInput(nV, nT, faces, nE, &table, edges)) return 0;
+    if (!_smpCheckInput(nV, nT, faces, nE, nullptr, edges)) return 0;
+    // The simplifier finds every edge from a triangle corner's record; only a triangle that runs
+    // an edge the same way as another has no record there and needs the table.
+    const bool misoriented =
+        std::any_of(edges.begin(), edges.end(), [](const _smpEdge& e) { return e.nMisoriented > 0; });
+    if (misoriented && !_smpIndexEdgeRecords(edges.data(), nE, &table)) return 0;
 
     int result = 0;
     try {
@@ -160,7 +163,8 @@ int _smpSimplify(int nV, float* coord, int& newNV, int nT, int* faces, int& newN
             s.freeAll();
         }
     } catch (const std::bad_alloc&) {
-        result = 0;
+        _smpHashRelease(&table);
+        throw;
     }
     _smpHashRelease(&table);
     return result;

@@ -15,7 +15,8 @@ namespace smp {
 // placementMode: 0 both end points, 1 optimised position, 2 midpoint. boundaryCollapses non-zero
 // lets edges on or touching the boundary collapse. colors, normals, texCoords may be null.
 // Returns 1, or 0 after writing the reason to the log stream; on 0 newNV and newNT are not
-// written and coord, faces, the attributes and vertexError are unchanged.
+// written and coord, faces, the attributes and vertexError are unchanged. Exhausted memory is
+// no refusal: everything made is released and std::bad_alloc reaches the caller.
 int _smpSimplify(int nV, float* coord, int& newNV, int nT, int* faces, int& newNT,
                  float* colors, float* normals, float* texCoords,
                  MPG_Binding colorBinding, MPG_Binding normalBinding, MPG_Binding texCoordBinding,
@@ -23,12 +24,12 @@ int _smpSimplify(int nV, float* coord, int& newNV, int nT, int* faces, int& newN
                  int boundaryCollapses);
 
 // Length of the diagonal of the axis-aligned bounding box of n points of dim floats each (for
-// dim 1 the largest value minus the smallest); 0 for no point.
+// dim 1 the largest value minus the smallest); 0 for no point. Throws std::bad_alloc.
 float _smpBoundingBoxDiagonal(const float* points, int n, int dim);
 
 // Every index of the nT triangles lies in [0, nV) and no triangle repeats a vertex. No message.
 int _smpCheckTriangles(int nV, int nT, const int* faces);
-// Every vertex is a corner of at least one triangle.
+// Every vertex is a corner of at least one triangle. Exhausted memory is logged and thrown on.
 int _smpNoStandaloneVertices(int nV, int nT, const int* faces);
 
 } // namespace smp

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 
 namespace smp {
 
@@ -145,8 +145,8 @@ int _smpHouseholderPreMultiplication(float* rows, int stride, const float* v, in
         try {
             own.resize(height > 0 ? height : 0);
         } catch (const std::bad_alloc&) {
-            std::fprintf(KZF_settings.logStream, " _smpHouseholderPreMultiplication: allocation of w1 failed.\n");
-            return 0;
+            std::fprintf(COM_GetLogStream(), " _smpHouseholderPreMultiplication: allocation of w1 failed.\n");
+            throw;
         }
         work = own.data();
     }

@@ -29,7 +29,7 @@ int _smpSolveQuadratic(double a, double b, double c, double* x1, double* x2, dou
 
 // Reflects the first width components of height rows (stride floats apart) through the
 // hyperplane orthogonal to v: x -= 2 (x.v)/(v.v) v. work holds height floats or is null.
-// Returns 1, or 0 when the work vector cannot be allocated.
+// Returns 1; when the work vector cannot be allocated it logs so and throws std::bad_alloc.
 int _smpHouseholderPreMultiplication(float* rows, int stride, const float* v, int width, int height,
                                      float* work);
 

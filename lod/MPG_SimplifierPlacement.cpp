@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 
 using namespace smp;
 
@@ -201,7 +201,7 @@ int MPG_Simplifier::SimplifiedBoundaryVertexLocation(int a, int b, const int* AV
         if (nRoots >= 1 && x1 > 0) k = x1;
         else if (nRoots == 2 && x2 > 0) k = x2;
         else
-            std::fprintf(KZF_settings.logStream,
+            std::fprintf(COM_GetLogStream(),
                          "\"SimplifiedBoundaryVertexLocation\": Quadratic equation has no positive root\n");
     }
     if (H != 0) k = k / H;

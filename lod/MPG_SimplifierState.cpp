@@ -119,18 +119,10 @@ int MPG_Simplifier::init() {
 
         buildCornerEdges();
         auditFans();
-        // The fan neighbours never change: look each up once.
-        std::vector<int> fanNeighbours(6 * static_cast<size_t>(nT));
-        for (int t = 0; t < nT; ++t)
-            for (int k = 0; k < 3; ++k)
-                for (int direction = 0; direction < 2; ++direction)
-                    fanNeighbours[6 * static_cast<size_t>(t) + 2 * k + direction] =
-                        fanNeighbour(t, _pFaces[3 * static_cast<size_t>(t) + k], direction);
-        _pFanNeighbour.swap(fanNeighbours);
         return 1;
     } catch (const std::bad_alloc&) {
         releaseInit();
-        return 0;
+        throw;
     }
 }
 
@@ -158,7 +150,6 @@ void MPG_Simplifier::releaseInit() {
     std::vector<int>().swap(_pFanTransitions);
     std::vector<unsigned char>().swap(_pFanOpen);
     std::vector<int>().swap(_pCornerEdge);
-    std::vector<int>().swap(_pFanNeighbour);
 }
 
 // Groups the corners around every input vertex into fans (joined across edges whose two

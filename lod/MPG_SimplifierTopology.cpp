@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_SmpEdgeTable.h"
 
 namespace smp {
@@ -24,13 +24,13 @@ int _smpNextTriangle(int t, const int* faces, _smpHashTable* table, int v, int d
     int k = 0;
     while (k < 3 && c[k] != v) ++k;
     if (k == 3) {
-        std::fprintf(KZF_settings.logStream, "\"_smpNextTriangle\"(): vertex %d not in triangle\n", v);
+        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): vertex %d not in triangle\n", v);
         return -1;
     }
     int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
     const _smpEdge* edge = _smpFindEdge(table, v, d);
     if (edge == nullptr) {
-        std::fprintf(KZF_settings.logStream, "\"_smpNextTriangle\"(): edge %d %d not found in edge table\n", v, d);
+        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): edge %d %d not found in edge table\n", v, d);
         return -1;
     }
     // Direction 0: t runs v -> d, the neighbour runs d -> v; direction 1 the reverse. Slot 0 runs

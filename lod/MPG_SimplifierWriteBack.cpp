@@ -202,5 +202,4 @@ void MPG_Simplifier::freeAll() {
     release(_pFanTransitions);
     release(_pFanOpen);
     release(_pCornerEdge);
-    release(_pFanNeighbour);
 }

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 
 namespace smp {
 
@@ -57,7 +57,7 @@ void newEdge(_smpEdge& e, int high, int low, int slot, int t) {
 }
 
 void logNoMemory() {
-    std::fprintf(KZF_settings.logStream, "\"_smpIndexManifoldEdges\": not enough memory\n");
+    std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": not enough memory\n");
 }
 
 } // namespace
@@ -172,7 +172,7 @@ int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT
     _smpHashRelease(table);
     if (_smpHashInit(table, _smpFloorLog2(room), _smpEdgeHash, _smpEdgeEqual, nullptr) == 0) {
         logNoMemory();
-        return 0;
+        throw std::bad_alloc();
     }
     int n = 0;
     for (int t = 0; t < nT; ++t) {
@@ -196,7 +196,7 @@ int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT
             if (_smpHashInsert(table, &e, &e) == 0) {
                 logNoMemory();
                 _smpHashRelease(table);
-                return 0;
+                throw std::bad_alloc();
             }
             ++n;
         }
@@ -225,7 +225,7 @@ int _smpCollectEdges(int* count, _smpEdge* edges, int nT, const int* faces) {
         entries.resize(nCorners);
     } catch (const std::bad_alloc&) {
         logNoMemory();
-        return 0;
+        throw;
     }
     for (size_t t = 0; t < static_cast<size_t>(nT); ++t) {
         const int* f = faces + 3 * t;
@@ -268,13 +268,13 @@ int _smpIndexEdgeRecords(_smpEdge* edges, int n, _smpHashTable* table) {
     _smpHashRelease(table);
     if (_smpHashInit(table, _smpFloorLog2(n), _smpEdgeHash, _smpEdgeEqual, nullptr) == 0) {
         logNoMemory();
-        return 0;
+        throw std::bad_alloc();
     }
     for (int e = 0; e < n; ++e)
         if (_smpHashInsert(table, &edges[e], &edges[e]) == 0) {
             logNoMemory();
             _smpHashRelease(table);
-            return 0;
+            throw std::bad_alloc();
         }
     return 1;
 }

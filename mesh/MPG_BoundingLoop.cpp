@@ -14,6 +14,12 @@ void MPG_BoundingLoop::clear() {
     _current = -1;
 }
 
+void MPG_BoundingLoop::reserve(int n) {
+    if (n <= 0) return;
+    _vertex_VEC.reserve(n);
+    _next_VEC.reserve(n);
+}
+
 void MPG_BoundingLoop::init(int v) {
     const int n = getNumberOfNodes();
     _vertex_VEC.push_back(v);

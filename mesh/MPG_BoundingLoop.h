@@ -11,6 +11,8 @@ public:
     ~MPG_BoundingLoop();
 
     void clear();
+    // Room for n nodes in all.
+    void reserve(int n);
     // One node with vertex v, its own successor; it becomes current and starts a loop.
     void init(int v);
     // Nodes n (a) and n + 1 (b), each the other's successor; n + 1 becomes current, n starts a loop.

@@ -1,6 +1,6 @@
 #include "MPG_Compress.h"
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_CompressLevels.h"
 #include "MPG_Ifs.h"
 #include "MPG_MeshTs.h"
@@ -15,14 +15,11 @@ MPG_CompressRun::MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, int bits
       _bitsPerNormal(bitsPerNormal), _bitsPerColor(bitsPerColor), _bitsPerTexCoord(bitsPerTexCoord),
       _hierarchicalMode(hierarchicalMode), _log(log) {}
 
-MPG_CompressRun::~MPG_CompressRun() {
-    for (MPG_TriangleTree* tree : _trees) delete tree;
-    for (MPG_VertexGraph* graph : _vertexGraphs) delete graph;
-}
+MPG_CompressRun::~MPG_CompressRun() = default;
 
 bool MPG_IfsQ::compress(MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNormal, int bitsPerColor,
                         int bitsPerTexCoord, bool hierarchicalMode, bool saveWrlLevels) {
-    FILE* log = KZF_settings.logStream != nullptr ? KZF_settings.logStream : stderr;
+    FILE* log = COM_GetLogStream();
     std::fprintf(log, "MPG_IfsQ::compress {\n");
     std::fprintf(log, "  bitsPerCoord       = %d\n", bitsPerCoord);
     std::fprintf(log, "  bitsPerNormal      = %d\n", bitsPerNormal);
@@ -39,9 +36,9 @@ bool MPG_IfsQ::compress(MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNor
     // the finer levels follow as refinement layers.
     MPG_CompressLevels levels;
     if (hierarchicalMode) {
-        const KZF_Settings& s = KZF_settings;
         if (!levels.prepareLevels(*this, bitsPerCoord, bitsPerNormal, bitsPerColor, bitsPerTexCoord, saveWrlLevels,
-                                  s.outDir ? s.outDir->c_str() : nullptr, s.inputName ? s.inputName->c_str() : nullptr))
+                                  _levelOutDir ? _levelOutDir->c_str() : nullptr,
+                                  _levelInputName ? _levelInputName->c_str() : nullptr))
             return false;
     }
     if (!run.quantizeAttributes() || !run.buildConnectivity() || !run.writeStreamHeader() || !run.encodeBaseLayer())

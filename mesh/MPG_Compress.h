@@ -7,13 +7,31 @@
 
 #include "MPG_AttributeCoder.h"
 #include "MPG_Stitches.h"
+#include "MPG_TriangleTree.h"
+#include "MPG_VertexGraph.h"
 
 class MPG_ByteBuffer;
 class MPG_IfsQ;
 class MPG_MeshTs;
-class MPG_TriangleTree;
-class MPG_VertexGraph;
 
+// The kzf stream, as MPG_IfsQ::compress appends it:
+//   00 20  header: ccw, convex, solid, crease index (6 bits), per attribute (coordinates,
+//          normals, colours, texture coordinates) its binding (2 bits) and, when bound, its
+//          quantiser and prediction header; byte-aligned
+//   00 30  layer 0, then 00 31 the base mesh: one MQ-coded body holding, per component, the
+//          vertex graph runs, the stitches of its vertex range, the triangle runs and the
+//          triangle data (marching and polygon-edge bits, then the values), and a last-component bit
+//   00 32  in hierarchical mode, one refinement layer per finer level (MPG_CompressLevels)
+//
+// The stages of one run, each a member below, called in this order:
+//   prepareMesh         check the attributes against their bindings, drop unused vertices, make
+//                       the face set a manifold; builds the topology the trees grow on
+//   (hierarchical mode: MPG_CompressLevels::prepareLevels makes the face set its coarsest level)
+//   quantizeAttributes  the four coders and the quantised values; the spanning trees
+//   buildConnectivity   topological surgery (MPG_MeshTs::representConnectivity): triangle
+//                       trees, vertex graphs, traversal order and values; then the stitches
+//   writeStreamHeader, encodeBaseLayer, and in hierarchical mode the refinement layers.
+//
 // The working data of one run of MPG_IfsQ::compress, with its stages in stream order. Each
 // stage returns false at the first failure; nothing is appended to the buffer before
 // writeStreamHeader.
@@ -54,9 +72,9 @@ public:
     int _numberOfComponents;
 
     std::unique_ptr<MPG_MeshTs> _pMeshTs;
-    // Per component, owned by the run; each is released once its component is coded.
-    std::vector<MPG_TriangleTree*> _trees;
-    std::vector<MPG_VertexGraph*> _vertexGraphs;
+    // Per component; each is emptied once its component is coded.
+    std::vector<MPG_TriangleTree> _trees;
+    std::vector<MPG_VertexGraph> _vertexGraphs;
     std::vector<int> _triData;
     std::vector<int> _visited;
     std::vector<int> _v_label;

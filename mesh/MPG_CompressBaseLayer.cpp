@@ -34,27 +34,25 @@ bool MPG_CompressRun::encodeBaseLayer() {
     std::vector<int> stitchStack;
     std::vector<int> loop;
     for (int k = 0; k < _numberOfComponents; ++k) {
-        MPG_VertexGraph* vg = _vertexGraphs[k];
-        MPG_TriangleTree* tt = _trees[k];
-        const int e = s + vg->getNumberOfVertices();
+        const MPG_VertexGraph& vg = _vertexGraphs[k];
+        const MPG_TriangleTree& tt = _trees[k];
+        const int e = s + vg.getNumberOfVertices();
 
         MPG_BoundingLoop boundingLoop;
-        if (!vg->replay(boundingLoop)) return false;
+        if (!vg.replay(boundingLoop)) return false;
         loop.clear();
         boundingLoop.collectLoop(0, loop);
 
-        if (!vg->encode(coder)) return false;
+        if (!vg.encode(coder)) return false;
         // A stitch that cannot be coded would be read as another one: the stream is refused.
         if (!_stitches.encode(s, e, stitchStack, coder)) return false;
-        if (!tt->encode(coder)) return false;
-        if (!tt->encodeData(coder, s, loop, _visited, _traversalLabels, _coordCoder, _normalCoder, _colorCoder,
+        if (!tt.encode(coder)) return false;
+        if (!tt.encodeData(coder, s, loop, _visited, _traversalLabels, _coordCoder, _normalCoder, _colorCoder,
                             _texCoordCoder, _triData, position))
             return false;
 
-        delete tt;
-        delete vg;
-        _trees[k] = nullptr;
-        _vertexGraphs[k] = nullptr;
+        _trees[k] = MPG_TriangleTree();
+        _vertexGraphs[k] = MPG_VertexGraph();
         coder.codeBit(k == _numberOfComponents - 1 ? 1 : 0, ctxLastComponent);
         s = e;
     }

@@ -8,10 +8,13 @@
 bool MPG_CompressRun::buildConnectivity() {
     if (!_pMeshTs) return false;
     _v_label.clear();
-    if (!_pMeshTs->representConnectivity(_trees, _vertexGraphs, _coordCoder, _normalCoder, _colorCoder,
-                                         _texCoordCoder, _coordValues, _normalValues, _colorValues, _texCoordValues,
-                                         _triData, _visited, _v_label, _v_father, _v_traversal, _faceOrder))
-        return false;
+    _pMeshTs->setReleaseTopologyAfterTraversal(true);
+    const bool represented = _pMeshTs->representConnectivity(
+        _trees, _vertexGraphs, _coordCoder, _normalCoder, _colorCoder, _texCoordCoder, _coordValues, _normalValues,
+        _colorValues, _texCoordValues, _triData, _visited, _v_label, _v_father, _v_traversal, _faceOrder);
+    // The later stages read only what the traversal handed out.
+    _pMeshTs.reset();
+    if (!represented) return false;
     if (static_cast<int>(_trees.size()) != _numberOfComponents ||
         static_cast<int>(_vertexGraphs.size()) != _numberOfComponents)
         return false;
@@ -43,7 +46,7 @@ bool MPG_CompressRun::buildConnectivity() {
     std::vector<int> ends(_numberOfComponents);
     int total = 0;
     for (int c = 0; c < _numberOfComponents; ++c) {
-        total += _vertexGraphs[c]->getNumberOfVertices();
+        total += _vertexGraphs[c].getNumberOfVertices();
         ends[c] = total;
     }
     MPG_StitchBuilder builder;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_AttributeCoder.h"
 #include "MPG_BitWriter.h"
 #include "MPG_ByteBuffer.h"
@@ -15,6 +15,27 @@
 #include "MPG_TriangleTree.h"
 #include "MPG_UnionFind.h"
 
+// The working data of one refinement layer. The coarse mesh is built once, for the split
+// and for the coding; the fine mesh lives only as long as the split needs it.
+struct MPG_RefinementLayer {
+    std::vector<int> fine[4];       // quantised values of the fine level
+    std::vector<int> prediction[4]; // per fine vertex, its coarse vertex's value
+    std::vector<int> cluster;       // per fine vertex, its coarse vertex in the decoder's order
+    std::vector<int> order;         // fine faces: the coarse faces' in the decoder's order, then the collapsing ones
+    std::vector<int> fineFaces;     // the fine faces in that order
+    std::vector<int> coarseFaces;
+    std::unique_ptr<MPG_LevelMesh> coarse;
+    // The forest split.
+    std::vector<unsigned char> forestEdge;
+    std::vector<MPG_TriangleTree> trees;
+    std::vector<int> vertexOrder;
+    std::vector<int> faceOrder;
+    std::vector<std::vector<int>> loops;
+    std::vector<std::vector<int>> lists;
+    // The trees of each coarse component, in tree order.
+    std::vector<std::vector<int>> treesOf;
+};
+
 namespace {
 
 // In the order of the value kinds, so an attribute index selects its contexts directly.
@@ -22,21 +43,6 @@ enum { e_Coord = e_ValueCoord, e_Normal = e_ValueNormal, e_Color = e_ValueColor,
 
 // Ints per value of each attribute: coordinates, one normal code, colours, texture coordinates.
 const int kTuple[4] = {3, 1, 3, 2};
-
-// The outputs of one forest split, released together.
-struct SplitOutputs {
-    std::vector<unsigned char> forestEdge;
-    std::vector<MPG_TriangleTree*> trees;
-    std::vector<int> vertexOrder;
-    std::vector<int> faceOrder;
-    std::vector<std::vector<int>*> loops;
-    std::vector<std::vector<int>*> lists;
-    ~SplitOutputs() {
-        for (MPG_TriangleTree* t : trees) delete t;
-        for (std::vector<int>* l : loops) delete l;
-        for (std::vector<int>* l : lists) delete l;
-    }
-};
 
 bool writeSmoothing(MPG_BitWriter& writer, const MPG_SmoothingStep& s) {
     const bool on = s._steps > 0 && (s._lambda != 0 || s._mu != 0);
@@ -82,7 +88,7 @@ bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, int bitsPerCoord, int /*bi
                                         _clustSurf.getTexCoordBinding()};
         for (MPG_Binding b : bindings)
             if (b == e_BindingPerFace || b == e_BindingPerCorner) {
-                std::fprintf(KZF_settings.logStream,
+                std::fprintf(COM_GetLogStream(),
                              "MPG_IfsQ::compress: refinement layers cannot carry attributes bound per face or "
                              "per corner\n");
                 return false;
@@ -176,11 +182,8 @@ bool MPG_CompressLevels::encodeRefinementLayers(MPG_ByteBuffer* buffer, MPG_Attr
     return true;
 }
 
-bool MPG_CompressLevels::encodeRefinementLayer(int f) {
+bool MPG_CompressLevels::writeLayerHeaders() {
     MPG_ByteBuffer* buffer = _pBuffer;
-    const int b = f + 1;
-
-    // Layer and refinement headers.
     if (!buffer->writeStartCode(e_StartLayer)) return false;
     {
         MPG_BitWriter writer(buffer);
@@ -188,52 +191,59 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
     }
     ++_layerNumber;
     if (!buffer->writeStartCode(e_StartRefinement)) return false;
-    {
-        MPG_BitWriter writer(buffer);
-        if (!writer.putBits(8, _refinementCounter)) return false;
-        ++_refinementCounter;
-        if (!writer.putBits(2, 1)) return false;
-        ++_refinementCounter;
-        if (!writeSmoothing(writer, _smoothing[0]) || !writeSmoothing(writer, _smoothing[1]) || !writer.align())
-            return false;
-    }
+    MPG_BitWriter writer(buffer);
+    if (!writer.putBits(8, _refinementCounter)) return false;
+    ++_refinementCounter;
+    if (!writer.putBits(2, 1)) return false;
+    ++_refinementCounter;
+    if (!writeSmoothing(writer, _smoothing[0]) || !writeSmoothing(writer, _smoothing[1]) || !writer.align())
+        return false;
     // Smoothing is never switched on; a record that asks for it cannot be honoured.
-    if (_smoothing[0]._enabled || _smoothing[1]._enabled) return false;
+    return !_smoothing[0]._enabled && !_smoothing[1]._enabled;
+}
 
-    std::vector<int> fine[4];
-    if (!quantizeLevel(f, fine)) return false;
+bool MPG_CompressLevels::clusterFineLevel(int f, MPG_RefinementLayer& layer) const {
     const int nVf = _clustSurf.getNumberOfVertices(f);
-    const int nVc = _clustSurf.getNumberOfVertices(b);
-    std::vector<int> levelFaces;
-    if (!_clustSurf.getCoordIndex(f, levelFaces)) return false;
+    const int nVc = _clustSurf.getNumberOfVertices(f + 1);
     const int* map = _clustSurf.getVertexMap(f);
     if (map == nullptr) return false;
     for (int i = 0; i < nVf; ++i)
         if (map[i] < 0 || map[i] >= nVc) return false;
-
-    // Predictions: each fine vertex starts from its coarse vertex's value.
-    std::vector<int> prediction[4];
-    for (int k = 0; k < 4; ++k) {
-        if (_binding[k] != e_BindingPerVertex) continue;
-        const int t = kTuple[k];
-        if (_coarse[k].size() < static_cast<size_t>(nVc) * t || fine[k].size() < static_cast<size_t>(nVf) * t)
-            return false;
-        prediction[k].resize(static_cast<size_t>(nVf) * t);
-        for (int i = 0; i < nVf; ++i)
-            for (int j = 0; j < t; ++j) prediction[k][static_cast<size_t>(i) * t + j] = _coarse[k][static_cast<size_t>(map[i]) * t + j];
-    }
-
     // Clusters numbered in the decoder's order of the coarse vertices.
     std::vector<int> position;
     if (!invertPermutation(_vertexOrder, position) || static_cast<int>(position.size()) != nVc) return false;
-    std::vector<int> cluster(static_cast<size_t>(nVf));
-    for (int i = 0; i < nVf; ++i) cluster[i] = position[map[i]];
-    _vertexOrder.clear();
+    layer.cluster.resize(static_cast<size_t>(nVf));
+    for (int i = 0; i < nVf; ++i) layer.cluster[i] = position[map[i]];
+    return true;
+}
 
-    // Fine faces (triangles) in the decoder's order of the coarse faces, then the collapsing
-    // ones; the fine mesh is built once, on that order.
+bool MPG_CompressLevels::predictFineLevel(int f, MPG_RefinementLayer& layer) const {
+    if (!quantizeLevel(f, layer.fine)) return false;
+    const int nVf = _clustSurf.getNumberOfVertices(f);
+    const int nVc = _clustSurf.getNumberOfVertices(f + 1);
+    const int* map = _clustSurf.getVertexMap(f);
+    // Each fine vertex starts from its coarse vertex's value.
+    for (int k = 0; k < 4; ++k) {
+        if (_binding[k] != e_BindingPerVertex) continue;
+        const int t = kTuple[k];
+        if (_coarse[k].size() < static_cast<size_t>(nVc) * t || layer.fine[k].size() < static_cast<size_t>(nVf) * t)
+            return false;
+        std::vector<int>& prediction = layer.prediction[k];
+        prediction.resize(static_cast<size_t>(nVf) * t);
+        for (int i = 0; i < nVf; ++i)
+            for (int j = 0; j < t; ++j)
+                prediction[static_cast<size_t>(i) * t + j] = _coarse[k][static_cast<size_t>(map[i]) * t + j];
+    }
+    return true;
+}
+
+bool MPG_CompressLevels::orderFineFaces(int f, MPG_RefinementLayer& layer) const {
+    std::vector<int> levelFaces;
+    if (!_clustSurf.getCoordIndex(f, levelFaces)) return false;
+    const int nVf = _clustSurf.getNumberOfVertices(f);
     if (levelFaces.size() % 4 != 0) return false;
     const int nFf = static_cast<int>(levelFaces.size() / 4);
+    const std::vector<int>& cluster = layer.cluster;
     std::vector<int> kept, collapsed;
     for (int g = 0; g < nFf; ++g) {
         const int* t = &levelFaces[4 * static_cast<size_t>(g)];
@@ -242,7 +252,7 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
         (c0 != c1 && c1 != c2 && c2 != c0 ? kept : collapsed).push_back(g);
     }
     if (_faceOrder.size() != kept.size()) return false;
-    std::vector<int> order;
+    std::vector<int>& order = layer.order;
     order.reserve(kept.size() + collapsed.size());
     for (int c : _faceOrder) {
         if (c < 0 || c >= static_cast<int>(kept.size())) return false;
@@ -250,40 +260,39 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
     }
     order.insert(order.end(), collapsed.begin(), collapsed.end());
     if (!isPermutation(order)) return false;
-    std::vector<int> fineFaces;
-    fineFaces.reserve(levelFaces.size());
-    for (int g : order) fineFaces.insert(fineFaces.end(), &levelFaces[4 * static_cast<size_t>(g)], &levelFaces[4 * static_cast<size_t>(g)] + 4);
-    MPG_LevelMesh fineMesh(fineFaces);
-    if (!fineMesh.isValid()) return false;
-
-    SplitOutputs split;
-    if (fineMesh.constructForestSplit(cluster, split.forestEdge, split.trees, split.vertexOrder, split.faceOrder,
-                                      split.loops, split.lists) != 1)
-        return false;
-    _faceOrder.assign(split.faceOrder.size(), 0);
-    for (size_t s = 0; s < split.faceOrder.size(); ++s) {
-        const int p = split.faceOrder[s];
-        if (p < 0 || p >= static_cast<int>(order.size())) return false;
-        _faceOrder[s] = order[p];
+    layer.fineFaces.reserve(levelFaces.size());
+    for (int g : order) {
+        const auto face = levelFaces.begin() + 4 * static_cast<std::ptrdiff_t>(g);
+        layer.fineFaces.insert(layer.fineFaces.end(), face, face + 4);
     }
-    if (static_cast<int>(split.vertexOrder.size()) != nVf || !isPermutation(split.vertexOrder)) return false;
-    _vertexOrder.swap(split.vertexOrder);
+    return true;
+}
 
-    MPG_MqCoder coder;
-    coder.attach(buffer);
-    coder.start();
-    resetAllContexts();
-    int readPosition = 0;
+bool MPG_CompressLevels::splitFineLevel(int nVf, MPG_RefinementLayer& layer) {
+    {
+        MPG_LevelMesh fineMesh(layer.fineFaces);
+        if (!fineMesh.isValid()) return false;
+        layer.coarse.reset(new MPG_LevelMesh(layer.fineFaces, layer.cluster, layer.coarseFaces));
+        if (fineMesh.constructForestSplit(layer.cluster, layer.forestEdge, layer.trees, layer.vertexOrder,
+                                          layer.faceOrder, layer.loops, layer.lists, layer.coarse.get()) != 1)
+            return false;
+    }
+    std::vector<int>().swap(layer.fineFaces);
+    _faceOrder.assign(layer.faceOrder.size(), 0);
+    for (size_t s = 0; s < layer.faceOrder.size(); ++s) {
+        const int p = layer.faceOrder[s];
+        if (p < 0 || p >= static_cast<int>(layer.order.size())) return false;
+        _faceOrder[s] = layer.order[p];
+    }
+    std::vector<int>().swap(layer.order);
+    std::vector<int>().swap(layer.faceOrder);
+    if (static_cast<int>(layer.vertexOrder.size()) != nVf || !isPermutation(layer.vertexOrder)) return false;
+    _vertexOrder.swap(layer.vertexOrder);
 
-    // Forest edges and trees, component by component of the coarse mesh.
-    std::vector<int> coarseFaces;
-    MPG_LevelMesh coarse(fineFaces, cluster, coarseFaces);
-    if (!coarse.isValid() || coarse.getNumberOfEdges() != static_cast<int>(split.forestEdge.size())) return false;
-    const std::vector<int> none;
-    std::vector<int> noVisited;
     // The trees of each coarse component, in tree order (ascending smallest vertex), which is
     // the order a decoder takes the forest sets of the component in. Later layers number their
     // vertices so that one component's are not contiguous, so the trees are grouped here.
+    MPG_LevelMesh& coarse = *layer.coarse;
     const int nComponents = coarse.getNumberOfComponents();
     std::vector<int> componentOf(static_cast<size_t>(coarse.getNumberOfVertices()), -1);
     for (int cc = 0; cc < nComponents; ++cc)
@@ -291,24 +300,33 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
             const int v = coarse.getComponentVertex(cc, k);
             if (v >= 0 && v < static_cast<int>(componentOf.size())) componentOf[v] = cc;
         }
-    std::vector<std::vector<int>> treesOf(static_cast<size_t>(nComponents));
-    for (size_t t = 0; t < split.trees.size(); ++t) {
-        if (split.loops[t]->empty()) return false;
-        const int c = cluster[split.loops[t]->front()];
+    layer.treesOf.assign(static_cast<size_t>(nComponents), std::vector<int>());
+    for (size_t t = 0; t < layer.trees.size(); ++t) {
+        if (layer.loops[t].empty()) return false;
+        const int c = layer.cluster[layer.loops[t].front()];
         if (c < 0 || c >= static_cast<int>(componentOf.size()) || componentOf[c] < 0) return false;
-        treesOf[componentOf[c]].push_back(static_cast<int>(t));
+        layer.treesOf[componentOf[c]].push_back(static_cast<int>(t));
     }
+    return true;
+}
+
+bool MPG_CompressLevels::codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLayer& layer) const {
+    MPG_LevelMesh& coarse = *layer.coarse;
+    const std::vector<int> none;
+    std::vector<int> noVisited;
+    int readPosition = 0;
     int cc = 0;
     for (coarse.firstComponent(); !coarse.isComponentEnd(); coarse.nextComponent(), ++cc) {
         const int n = coarse.getNumberOfComponentVertices();
         if (n <= 0) continue;
+        // A forest bit for every edge between two sets; a 1 joins them.
         MPG_UnionFind sets(n, nullptr);
         for (const MPG_Edge* e = coarse.getFirstComponentEdge(); e != nullptr; e = coarse.getNextComponentEdge()) {
             const int a = coarse.getVertexLocalIndex(e->getVertex(0));
             const int c = coarse.getVertexLocalIndex(e->getVertex(1));
             if (a < 0 || c < 0 || a >= n || c >= n) return false;
             if (sets.find(a) == sets.find(c)) continue;
-            const int bit = split.forestEdge[e->getIndex()] ? 1 : 0;
+            const int bit = layer.forestEdge[e->getIndex()] ? 1 : 0;
             coder.codeBit(bit, ctxForestEdge);
             if (bit) sets.unite(a, c);
         }
@@ -316,20 +334,22 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
         for (int i = 0; i < n; ++i)
             if (sets.find(i) == i && sets.getSize(i) > 1) ++nTrees;
         // Every forest set of the component is one of its trees.
-        if (nTrees != static_cast<int>(treesOf[cc].size())) return false;
-        for (int t : treesOf[cc]) {
-            const MPG_TriangleTree* tree = split.trees[t];
-            if (!tree->encode(coder)) return false;
-            if (!tree->encodeData(coder, 0, none, noVisited, none, *_pCoder[e_Coord], *_pCoder[e_Normal],
-                                  *_pCoder[e_Color], *_pCoder[e_TexCoord], *_pTriData, readPosition))
+        if (nTrees != static_cast<int>(layer.treesOf[cc].size())) return false;
+        for (int t : layer.treesOf[cc]) {
+            const MPG_TriangleTree& tree = layer.trees[t];
+            if (!tree.encode(coder)) return false;
+            if (!tree.encodeData(coder, 0, none, noVisited, none, *_pCoder[e_Coord], *_pCoder[e_Normal],
+                                 *_pCoder[e_Color], *_pCoder[e_TexCoord], *_pTriData, readPosition))
                 return false;
         }
     }
+    return true;
+}
 
-    // Residues of the per-vertex attributes, tree by tree in the same order, along each loop.
-    for (const std::vector<int>& trees : treesOf)
+bool MPG_CompressLevels::codeResidues(MPG_MqCoder& coder, int nVf, const MPG_RefinementLayer& layer) const {
+    for (const std::vector<int>& trees : layer.treesOf)
         for (int t : trees) {
-            const std::vector<int>& loop = *split.loops[t];
+            const std::vector<int>& loop = layer.loops[t];
             for (int k = 0; k < 4; ++k) {
                 if (_binding[k] != e_BindingPerVertex) continue;
                 const int tuple = kTuple[k];
@@ -339,15 +359,36 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
                     int residual[3];
                     for (int j = 0; j < tuple; ++j) {
                         const size_t at = static_cast<size_t>(q) * tuple + j;
-                        residual[j] = fine[k][at] - prediction[k][at];
+                        residual[j] = layer.fine[k][at] - layer.prediction[k][at];
                     }
                     if (!codeQuantizedValues(coder, bits, residual, tuple, k)) return false;
                 }
             }
         }
+    return true;
+}
+
+bool MPG_CompressLevels::encodeRefinementLayer(int f) {
+    // 1-2. Layer and refinement headers.
+    if (!writeLayerHeaders()) return false;
+    // 5, 7. The clusters of the fine vertices.
+    MPG_RefinementLayer layer;
+    if (!clusterFineLevel(f, layer)) return false;
+    _vertexOrder.clear();
+    // 4, 8-10. The fine faces in the decoder's order, and the forest split on them.
+    const int nVf = _clustSurf.getNumberOfVertices(f);
+    if (!orderFineFaces(f, layer) || !splitFineLevel(nVf, layer)) return false;
+    // 3, 6. Fine values and predictions, once the meshes of the split are gone.
+    if (!predictFineLevel(f, layer)) return false;
+    // 11-16. The body: forest edges and trees, then the residues along each tree's loop.
+    MPG_MqCoder coder;
+    coder.attach(_pBuffer);
+    coder.start();
+    resetAllContexts();
+    if (!codeForestAndTrees(coder, layer) || !codeResidues(coder, nVf, layer)) return false;
     coder.codeBypassBit(0);
     coder.finish();
-
-    for (int k = 0; k < 4; ++k) _coarse[k].swap(fine[k]);
+    // 19. The fine level is the next layer's coarse level.
+    for (int k = 0; k < 4; ++k) _coarse[k].swap(layer.fine[k]);
     return true;
 }

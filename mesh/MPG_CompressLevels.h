@@ -10,6 +10,8 @@
 class MPG_AttributeCoder;
 class MPG_ByteBuffer;
 class MPG_IfsQ;
+class MPG_MqCoder;
+struct MPG_RefinementLayer;
 
 // Smoothing of the coordinates before or after the residues of a refinement layer. The
 // encoder never enables it; the header flags follow the record.
@@ -50,8 +52,18 @@ public:
                                 const std::vector<int>& faceOrder, const std::vector<int>& triData);
 
 private:
-    // One layer refining coarse level f + 1 into level f.
+    // One layer refining coarse level f + 1 into level f, in the steps below.
     bool encodeRefinementLayer(int f);
+    bool writeLayerHeaders();
+    // Clusters of the fine vertices; their values and predictions.
+    bool clusterFineLevel(int f, MPG_RefinementLayer& layer) const;
+    bool predictFineLevel(int f, MPG_RefinementLayer& layer) const;
+    // The fine faces: the coarse faces' in the decoder's order, then the collapsing ones.
+    bool orderFineFaces(int f, MPG_RefinementLayer& layer) const;
+    // The coarse mesh and the forest split; the next face and vertex orders; trees by component.
+    bool splitFineLevel(int nVf, MPG_RefinementLayer& layer);
+    bool codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLayer& layer) const;
+    bool codeResidues(MPG_MqCoder& coder, int nVf, const MPG_RefinementLayer& layer) const;
     bool quantizeLevel(int level, std::vector<int> (&values)[4]) const;
 
     MPG_ClustSurf _clustSurf;

@@ -1,5 +1,7 @@
 #include "MPG_Compress.h"
 
+#include <memory>
+
 #include "MPG_Ifs.h"
 #include "MPG_IfsEditor.h"
 #include "MPG_Mesh.h"
@@ -70,15 +72,20 @@ bool MPG_CompressRun::prepareMesh() {
         if (!editor.removeUnusedVertices()) return false;
     }
 
-    MPG_IfsMesh mesh(ifs);
-    if (_hierarchicalMode && !mesh.isTriangleMesh()) return false;
-    if (!mesh.isManifold()) {
-        if (_hierarchicalMode) return false;
-        MPG_IfsEditor editor(&mesh);
-        std::vector<int> newToOld;
-        if (!editor.convertToManifold(newToOld)) return false;
+    // At a single level the topology of the manifold test is the one the spanning trees grow
+    // on; hierarchical mode replaces the face set by its coarsest level first and builds anew.
+    std::unique_ptr<MPG_MeshTs> mesh(new MPG_MeshTs(ifs.getCoordIndex(), MPG_MeshTs::TopologyOnly()));
+    if (_hierarchicalMode && !mesh->isTriangleMesh()) return false;
+    if (mesh->isManifold()) {
+        if (!_hierarchicalMode) _pMeshTs = std::move(mesh);
+        return true;
     }
-    return true;
+    if (_hierarchicalMode) return false;
+    mesh.reset();
+    MPG_IfsMesh ifsMesh(ifs);
+    MPG_IfsEditor editor(&ifsMesh);
+    std::vector<int> newToOld;
+    return editor.convertToManifold(newToOld);
 }
 
 namespace {
@@ -105,8 +112,12 @@ bool quantizeLinear(MPG_UniformQuantizer* q, const std::vector<float>& values, c
 
 bool MPG_CompressRun::quantizeAttributes() {
     MPG_IfsQ& ifs = _ifs;
-    // The vertex and face spanning trees of every component.
-    _pMeshTs.reset(new MPG_MeshTs(ifs.getCoordIndex()));
+    // The vertex and face spanning trees of every component, on the topology of prepareMesh
+    // when it is still the face set's.
+    if (_pMeshTs)
+        _pMeshTs->constructTrees();
+    else
+        _pMeshTs.reset(new MPG_MeshTs(ifs.getCoordIndex()));
     _numberOfComponents = _pMeshTs->getNumberOfComponents();
 
     _coordCoder = MPG_AttributeCoder(e_AttrCoord, ifs.getCoordBinding(), e_PredParallelogram);
@@ -123,6 +134,18 @@ bool MPG_CompressRun::quantizeAttributes() {
     _normalCoder.setPredictionWeights();
     _colorCoder.setPredictionWeights();
     _texCoordCoder.setPredictionWeights();
+
+    // A box that overflows the float range has no codes for its values.
+    const struct {
+        const MPG_AttributeCoder& coder;
+        const char* name;
+    } boxes[] = {{_coordCoder, "coordinate"}, {_colorCoder, "color"}, {_texCoordCoder, "texture coordinate"}};
+    for (const auto& b : boxes) {
+        const MPG_UniformQuantizer* q = b.coder.getQuantizer();
+        if (b.coder.getBinding() == e_BindingNone || q == nullptr || q->hasFiniteBox()) continue;
+        std::fprintf(_log, "MPG_IfsQ::compress: the %s box is not finite\n", b.name);
+        return false;
+    }
 
     _coordValues.clear();
     _normalValues.clear();

@@ -11,8 +11,8 @@ MPG_PredictionParams MPG_getPredictionParams(const MPG_AttributeCoder& coder) {
     return p;
 }
 
-bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree*>& trees,
-                                       std::vector<MPG_VertexGraph*>& vertexGraphs,
+bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree>& trees,
+                                       std::vector<MPG_VertexGraph>& vertexGraphs,
                                        const MPG_AttributeCoder& coordCoder, const MPG_AttributeCoder& normalCoder,
                                        const MPG_AttributeCoder& colorCoder,
                                        const MPG_AttributeCoder& texCoordCoder,

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "MPG_Buckets.h"
+
 bool MPG_getFaceListVertexCount(const std::vector<int>& faces, int& nV) {
     int largest = -1;
     for (int v : faces) largest = std::max(largest, v);
@@ -58,19 +60,17 @@ bool MPG_EdgeGraph::buildFromFaces(const std::vector<int>& faceStart, const int*
             }
         }
     };
-    std::vector<int> bucketStart(nV + 1, 0);
-    forEachPair([&](int a, int, int) { ++bucketStart[a + 1]; });
-    for (int v = 0; v < nV; ++v) bucketStart[v + 1] += bucketStart[v];
-    std::vector<uint64_t> halfEdge(bucketStart[nV]);
-    {
-        std::vector<int> fill(bucketStart.begin(), bucketStart.end() - 1);
-        forEachPair([&](int a, int b, int corner) {
-            halfEdge[fill[a]++] = static_cast<uint64_t>(b) << 32 | static_cast<uint32_t>(corner);
-        });
-    }
+    std::vector<int> bucketStart;
+    std::vector<uint64_t> halfEdge;
+    MPG_fillBuckets(
+        nV,
+        [&](auto&& put) {
+            forEachPair([&](int a, int b, int corner) {
+                put(a, static_cast<uint64_t>(b) << 32 | static_cast<uint32_t>(corner));
+            });
+        },
+        bucketStart, halfEdge);
 
-    std::vector<int> faceCount;
-    faceCount.reserve(halfEdge.size() / 2 + 1);
     for (int a = 0; a < nV; ++a) {
         const auto first = halfEdge.begin() + bucketStart[a];
         const auto last = halfEdge.begin() + bucketStart[a + 1];
@@ -86,26 +86,24 @@ bool MPG_EdgeGraph::buildFromFaces(const std::vector<int>& faceStart, const int*
                 else
                     _edge_VEC.back()._next = number;
                 _edge_VEC.push_back(MPG_Edge{a, b, number, -1});
-                faceCount.push_back(0);
                 previous = b;
             }
             cornerEdge[static_cast<uint32_t>(*h)] = getNumberOfEdges() - 1;
-            ++faceCount.back();
         }
     }
     _frozen = true;
     _sorted = true;
 
     // Faces of every edge, ascending, a face once per use.
-    const int nE = getNumberOfEdges();
-    std::vector<int> start(nE + 1, 0);
-    for (int e = 0; e < nE; ++e) start[e + 1] = start[e] + faceCount[e];
-    std::vector<int> edgeFaces(start[nE]);
-    std::vector<int>& next = faceCount;
-    std::copy(start.begin(), start.end() - 1, next.begin());
-    for (int f = 0; f < nF; ++f)
-        for (int c = faceStart[f] - f; c < faceStart[f + 1] - f - 1; ++c)
-            if (cornerEdge[c] >= 0) edgeFaces[next[cornerEdge[c]]++] = f;
+    std::vector<int> start, edgeFaces;
+    MPG_fillBuckets(
+        getNumberOfEdges(),
+        [&](auto&& put) {
+            for (int f = 0; f < nF; ++f)
+                for (int c = faceStart[f] - f; c < faceStart[f + 1] - f - 1; ++c)
+                    if (cornerEdge[c] >= 0) put(cornerEdge[c], f);
+        },
+        start, edgeFaces);
     setEdgeFaces(std::move(start), std::move(edgeFaces));
     return true;
 }

@@ -95,6 +95,14 @@ void MPG_IfsQ::reset()
     deleteQuantizer(_pNormalQuantizer);
     deleteQuantizer(_pColorQuantizer);
     deleteQuantizer(_pTexCoordQuantizer);
+    _levelOutDir.reset();
+    _levelInputName.reset();
+}
+
+void MPG_IfsQ::setLevelFileNames(std::optional<std::string> outDir, std::optional<std::string> inputName)
+{
+    _levelOutDir = std::move(outDir);
+    _levelInputName = std::move(inputName);
 }
 
 MPG_UniformQuantizer* MPG_IfsQ::getCoordQuantizer(int bits)

@@ -1,6 +1,8 @@
 #ifndef MPG_IFS_H
 #define MPG_IFS_H
 
+#include <optional>
+#include <string>
 #include <vector>
 
 class MPG_UniformQuantizer;
@@ -105,6 +107,11 @@ public:
     MPG_UniformQuantizer* getColorQuantizer(int bits);
     MPG_UniformQuantizer* getTexCoordQuantizer(int bits);
 
+    // Where hierarchical mode writes the saved levels: the output directory and the input base
+    // name (none: the current directory and the empty name). Set by the driver before compress;
+    // reset forgets them.
+    void setLevelFileNames(std::optional<std::string> outDir, std::optional<std::string> inputName);
+
     // The kzf encoder: appends the compressed face set to buffer.
     bool compress(MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNormal, int bitsPerColor,
                   int bitsPerTexCoord, bool hierarchicalMode, bool saveWrlLevels);
@@ -113,6 +120,8 @@ public:
     MPG_NormalQuantizer* _pNormalQuantizer;
     MPG_UniformQuantizer* _pColorQuantizer;
     MPG_UniformQuantizer* _pTexCoordQuantizer;
+    std::optional<std::string> _levelOutDir;
+    std::optional<std::string> _levelInputName;
 };
 
 // The program's one global face set: built before the driver runs, lives until process exit.

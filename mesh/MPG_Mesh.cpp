@@ -33,6 +33,7 @@ MPG_Mesh::MPG_Mesh(std::vector<int>& faces)
 MPG_Mesh::~MPG_Mesh() = default;
 
 void MPG_Mesh::releaseTopology() {
+    ++_topologyGeneration;
     _pEdgeGraph.reset();
     _cornerEdge_VEC.clear();
     _nV = 0;
@@ -41,6 +42,8 @@ void MPG_Mesh::releaseTopology() {
 }
 
 void MPG_Mesh::clearComponents() {
+    ++_topologyGeneration;
+    _ccIdentity = false;
     _nCC = 0;
     _currentCC = 0;
     _ccEdgeCursorPosition = 0;
@@ -58,6 +61,14 @@ void MPG_Mesh::clear() {
     _faceStart_VEC.assign(1, 0);
     clearComponents();
     _valid = true;
+}
+
+void MPG_Mesh::releaseMemory() {
+    clear();
+    for (std::vector<int>* table : {&_faceStart_VEC, &_ccVertexStart_VEC, &_ccVertex_VEC, &_ccFaceStart_VEC,
+                                    &_ccFace_VEC, &_vertexLocalIndex_VEC, &_faceLocalIndex_VEC, &_cornerEdge_VEC})
+        std::vector<int>().swap(*table);
+    _faceStart_VEC.assign(1, 0);
 }
 
 bool MPG_Mesh::setFaces(const std::vector<int>& faces) {
@@ -226,42 +237,41 @@ std::unique_ptr<MPG_UnionFind> MPG_Mesh::buildCornerFans(MPG_FanMode mode, std::
         return nFaces >= 2 && (mode == e_FanUnmarked ? (*edgeMarks)[e] == 0 : nFaces == 2);
     };
 
-    // One sweep over the faces locates every use of a qualifying edge, slot by slot of the
-    // edge-face list: the corners of the first and second endpoint, and whether the face runs
-    // first to second (bit 0) and second to first (bit 1). A face's first use of an edge is
-    // what locateEdgeInFace finds.
-    const int nUses = graph.getEdgeFaceOffset(nE);
-    std::vector<int> cornerA(nUses), cornerB(nUses);
-    std::vector<unsigned char> direction(nUses);
-    std::vector<int> next(nE);
-    for (int e = 0; e < nE; ++e) next[e] = graph.getEdgeFaceOffset(e);
-    forEachCorner(*this, [&](int f, int k, int corner, int vertex) {
-        const int e = _cornerEdge_VEC[corner];
-        if (e < 0 || !qualifies(e)) return;
-        const int slot = next[e]++;
+    // A use of an edge: the corners of its first and second endpoint in the face, and whether
+    // the face runs first to second (bit 0) and second to first (bit 1). Only the first use in a
+    // face is asked for (a repeated face unites nothing new), and that is the face's first
+    // corner pair on the edge, as locateEdgeInFace finds it.
+    struct Use {
+        int cornerA, cornerB;
+        unsigned char direction;
+    };
+    auto locateUse = [&](int e, int f) {
         const int n = getFaceSize(f);
+        const int c0 = getCornerIndex(f, 0);
+        int k = 0;
+        while (k + 1 < n && _cornerEdge_VEC[c0 + k] != e) ++k;
         const int kNext = k + 1 < n ? k + 1 : 0;
-        const bool aFirst = vertex == graph.getEdge(e)->_firstVertex;
+        const bool aFirst = getCornerVertex(f, k) == graph.getEdge(e)->_firstVertex;
         const int kA = aFirst ? k : kNext;
         const int kB = aFirst ? kNext : k;
-        cornerA[slot] = corner - k + kA;
-        cornerB[slot] = corner - k + kB;
-        direction[slot] = (kB == (kA + 1) % n ? 1 : 0) | (kA == (kB + 1) % n ? 2 : 0);
-    });
+        const unsigned char direction = (kB == (kA + 1) % n ? 1 : 0) | (kA == (kB + 1) % n ? 2 : 0);
+        return Use{c0 + kA, c0 + kB, direction};
+    };
 
     // Edges in vertex order, each list in order: the edge numbers ascending.
     for (int e = 0; e < nE; ++e) {
         if (!qualifies(e)) continue;
-        const int s = graph.getEdgeFaceOffset(e);
         const int nFaces = graph.getNumberOfEdgeFaces(e);
         const int f0 = graph.getEdgeFace(e, 0);
+        const Use u0 = locateUse(e, f0);
         for (int j = 1; j < nFaces; ++j) {
             const int f1 = graph.getEdgeFace(e, j);
             if (f1 == f0 || f1 == graph.getEdgeFace(e, j - 1)) continue; // a repeated face unites nothing new
-            const int d0 = direction[s], d1 = direction[s + j];
+            const Use u1 = locateUse(e, f1);
+            const int d0 = u0.direction, d1 = u1.direction;
             if (mode == e_FanOriented && !((d0 & 1 && d1 & 2) || (d0 & 2 && d1 & 1))) continue;
-            fans->unite(cornerA[s], cornerA[s + j]);
-            fans->unite(cornerB[s], cornerB[s + j]);
+            fans->unite(u0.cornerA, u1.cornerA);
+            fans->unite(u0.cornerB, u1.cornerB);
         }
     }
     return fans;
@@ -363,6 +373,10 @@ void MPG_Mesh::computeComponents() {
         _ccVertexStart_VEC[cc + 1] = _ccVertexStart_VEC[cc] + vertexCount[cc];
         _ccFaceStart_VEC[cc + 1] = _ccFaceStart_VEC[cc] + faceCount[cc];
     }
+    // One component holding every vertex and every face keeps both in their own order: the
+    // lists and local numbers are then the identity and are not stored.
+    _ccIdentity = _nCC == 1 && _ccFaceStart_VEC[1] == nF;
+    if (_ccIdentity) return;
     _ccVertex_VEC.resize(nV);
     _vertexLocalIndex_VEC.resize(nV);
     std::vector<int> slot(_ccVertexStart_VEC.begin(), _ccVertexStart_VEC.end() - 1);
@@ -399,20 +413,22 @@ int MPG_Mesh::getNumberOfComponentFaces(int cc) const {
 
 int MPG_Mesh::getComponentVertex(int cc, int k) const {
     if (k < 0 || k >= getNumberOfComponentVertices(cc)) return -1;
-    return _ccVertex_VEC[_ccVertexStart_VEC[cc] + k];
+    return _ccIdentity ? k : _ccVertex_VEC[_ccVertexStart_VEC[cc] + k];
 }
 
 int MPG_Mesh::getComponentFace(int cc, int k) const {
     if (k < 0 || k >= getNumberOfComponentFaces(cc)) return -1;
-    return _ccFace_VEC[_ccFaceStart_VEC[cc] + k];
+    return _ccIdentity ? k : _ccFace_VEC[_ccFaceStart_VEC[cc] + k];
 }
 
 int MPG_Mesh::getVertexLocalIndex(int v) const {
+    if (_ccIdentity) return v >= 0 && v < _ccVertexStart_VEC[1] ? v : -1;
     if (v < 0 || v >= static_cast<int>(_vertexLocalIndex_VEC.size())) return -1;
     return _vertexLocalIndex_VEC[v];
 }
 
 int MPG_Mesh::getFaceLocalIndex(int f) const {
+    if (_ccIdentity) return f >= 0 && f < _ccFaceStart_VEC[1] ? f : -1;
     if (f < 0 || f >= static_cast<int>(_faceLocalIndex_VEC.size())) return -1;
     return _faceLocalIndex_VEC[f];
 }

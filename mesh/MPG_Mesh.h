@@ -37,6 +37,8 @@ public:
     void clear();
     void releaseTopology();
     void clearComponents();
+    // clear, with the memory of every table given back.
+    void releaseMemory();
 
     // Faces and corners: no range checks, callers pass valid numbers.
     std::vector<int>* getFaces() { return _pFaces; }
@@ -157,8 +159,12 @@ protected:
     const MPG_Edge* _pCcEdgeCursor;
     std::vector<int> _vertexLocalIndex_VEC;
     std::vector<int> _faceLocalIndex_VEC;
+    bool _ccIdentity = false; // one component in vertex and face order; the four lists above are empty
     bool _valid;
     std::vector<int> _cornerEdge_VEC; // edge number of every corner pair, with the edge graph
+    // Raised whenever edges or components are dropped, so that results derived from them can
+    // tell whether they still hold.
+    unsigned _topologyGeneration = 0;
 };
 
 // The topology of a face set's coordIndex.
@@ -193,12 +199,13 @@ public:
     // triangle mesh and fills: the forest flag of every coarse edge, one triangle tree per tree
     // polygon, the fine vertex order (a slot per coarse vertex first), the fine face order (kept
     // faces, then the triangles of every tree in walk order), each tree's boundary loop and one
-    // empty list per tree. The trees and lists are new objects owned by the caller. 1, or 0
-    // when the clustering is not a forest split (outputs as far as they were filled).
+    // empty list per tree. coarse, when given, is the coarse mesh of the clustering over this
+    // mesh's faces, built by the caller (who keeps it); otherwise the split builds its own. 1, or
+    // 0 when the clustering is not a forest split (outputs as far as they were filled).
     int constructForestSplit(const std::vector<int>& clusterOfVertex, std::vector<unsigned char>& forestEdge,
-                             std::vector<MPG_TriangleTree*>& trees, std::vector<int>& vertexOrder,
-                             std::vector<int>& faceOrder, std::vector<std::vector<int>*>& loops,
-                             std::vector<std::vector<int>*>& treeLists);
+                             std::vector<MPG_TriangleTree>& trees, std::vector<int>& vertexOrder,
+                             std::vector<int>& faceOrder, std::vector<std::vector<int>>& loops,
+                             std::vector<std::vector<int>>& treeLists, MPG_LevelMesh* coarse = nullptr);
 };
 
 #endif

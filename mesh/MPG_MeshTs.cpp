@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "KZF_Platform.h"
-#include "KZF_Settings.h"
+#include "COM_Log.h"
+#include "MPG_Trace.h"
 
 namespace {
 
@@ -16,11 +16,11 @@ struct CornerPair {
 void reportRepeatedVertex(const MPG_Mesh& mesh, int f) {
     char line[96];
     std::snprintf(line, sizeof line, "Error: face %d has two consecutive identical veritices\n", f);
-    KZF_OutputDebugString(line);
+    COM_OutputDebugString(line);
     const int n = mesh.getFaceSize(f);
     for (int j = 0; j < n; ++j) {
         std::snprintf(line, sizeof line, "corner index %d = %d\n", j, mesh.getCornerVertex(f, j));
-        KZF_OutputDebugString(line);
+        COM_OutputDebugString(line);
     }
 }
 
@@ -28,43 +28,63 @@ void reportRepeatedVertex(const MPG_Mesh& mesh, int f) {
 
 MPG_MeshTs::MPG_MeshTs(std::vector<int>& faces) : MPG_Mesh(faces) { constructTrees(); }
 
+MPG_MeshTs::MPG_MeshTs(std::vector<int>& faces, TopologyOnly) : MPG_Mesh(faces) {}
+
 MPG_MeshTs::~MPG_MeshTs() = default;
 
 bool MPG_MeshTs::constructTrees() {
-    FILE* log = KZF_settings.logStream;
-    std::fprintf(log, "MPG_MeshTs::constructTrees {\n");
+    _repeatedVertexFaces.clear();
     const int nE = getNumberOfEdges();
     _vtreeEdge_VEC.assign(nE, 0);
     _ftreeEdge_VEC.assign(nE, 0);
 
-    bool failed = false;
+    _treesFailedComponent = -1;
     getNumberOfComponents();
-    for (firstComponent(); !isComponentEnd() && !failed; nextComponent()) {
-        std::fprintf(log, "cc = %d {\n", getCurrentComponent());
+    for (firstComponent(); !isComponentEnd(); nextComponent()) {
         MPG_UnionFind faceSets(getNumberOfComponentFaces(), nullptr);
         MPG_UnionFind vertexSets(getNumberOfComponentVertices(), nullptr);
-        std::fprintf(log, "constructing face tree {\n");
         constructFaceTree(faceSets);
         if (faceSets.getNumberOfSets() > 1) {
-            std::fprintf(log, "ERROR constructing FTree !!!");
-            std::fprintf(log, "}\n");
-            failed = true;
+            _treesFailedComponent = getCurrentComponent();
             break;
         }
-        std::fprintf(log, "}\n");
-        std::fprintf(log, "constructing vertex tree {\n");
         constructVertexTree(vertexSets);
-        std::fprintf(log, "}\n");
-        std::fprintf(log, "}\n");
     }
+    _treesBuilt = true;
+    _treesGeneration = _topologyGeneration;
+    writeTreesTrace();
+    return _treesFailedComponent < 0;
+}
 
-    std::fprintf(log, "nV       = %d\n", getNumberOfVertices());
-    std::fprintf(log, "nF       = %d\n", getNumberOfFaces());
-    std::fprintf(log, "nE       = %d\n", nE);
-    std::fprintf(log, "nE_vtree = %d\n", getNumberOfVtreeEdges());
-    std::fprintf(log, "nE_ftree = %d\n", getNumberOfFtreeEdges());
-    std::fprintf(log, "nE_jump  = %d\n", getNumberOfJumpEdges());
-    return !failed;
+bool MPG_MeshTs::constructOrReuseTrees() {
+    if (!_treesBuilt || _treesGeneration != _topologyGeneration) return constructTrees();
+    for (int f : _repeatedVertexFaces) reportRepeatedVertex(*this, f);
+    writeTreesTrace();
+    return _treesFailedComponent < 0;
+}
+
+void MPG_MeshTs::writeTreesTrace() {
+    FILE* log = COM_GetLogStream();
+    std::string trace = "MPG_MeshTs::constructTrees {\n";
+    const int last = _treesFailedComponent < 0 ? getNumberOfComponents() : _treesFailedComponent + 1;
+    for (int cc = 0; cc < last; ++cc) {
+        MPG_appendTrace(trace, "cc = ", cc, 0, " {\n");
+        if (cc == _treesFailedComponent)
+            trace += "constructing face tree {\nERROR constructing FTree !!!}\n";
+        else
+            trace += "constructing face tree {\n}\nconstructing vertex tree {\n}\n}\n";
+        if (trace.size() > (1 << 16)) {
+            std::fwrite(trace.data(), 1, trace.size(), log);
+            trace.clear();
+        }
+    }
+    MPG_appendTrace(trace, "nV       = ", getNumberOfVertices());
+    MPG_appendTrace(trace, "nF       = ", getNumberOfFaces());
+    MPG_appendTrace(trace, "nE       = ", getNumberOfEdges());
+    MPG_appendTrace(trace, "nE_vtree = ", getNumberOfVtreeEdges());
+    MPG_appendTrace(trace, "nE_ftree = ", getNumberOfFtreeEdges());
+    MPG_appendTrace(trace, "nE_jump  = ", getNumberOfJumpEdges());
+    std::fwrite(trace.data(), 1, trace.size(), log);
 }
 
 // Depth-first growth over (face, corner) pairs from the component's first face. A component
@@ -84,7 +104,10 @@ bool MPG_MeshTs::constructFaceTree(MPG_UnionFind& faceSets) {
         for (int k = (c + 1) % s; k != c; k = (k + 1) % s) {
             const int a = getCornerVertex(f, k);
             const int b = getCornerVertex(f, (k + 1) % s);
-            if (a == b) reportRepeatedVertex(*this, f);
+            if (a == b) {
+                reportRepeatedVertex(*this, f);
+                _repeatedVertexFaces.push_back(f);
+            }
             const MPG_Edge* e = getCornerEdge(f, k);
             if (isRegularEdge(e) && !_ftreeEdge_VEC[e->_index]) stack.push_back({f, k});
         }

@@ -23,8 +23,13 @@ struct MPG_PredictionParams {
 // being crossed by the face spanning tree. Edges with neither mark are jump edges.
 class MPG_MeshTs : public MPG_Mesh {
 public:
-    // Builds the mesh on the face list and runs constructTrees once (its result is not kept).
+    // Builds the mesh on the face list and runs constructTrees once; representConnectivity
+    // reuses that result while the topology is unchanged.
     explicit MPG_MeshTs(std::vector<int>& faces);
+    // The topology only, for checks that come before the trees (the manifold test); the trees
+    // are grown by the first constructTrees or representConnectivity.
+    struct TopologyOnly {};
+    MPG_MeshTs(std::vector<int>& faces, TopologyOnly);
     ~MPG_MeshTs();
 
     // Both trees of every component, from cleared marks; false when a component's face tree
@@ -52,11 +57,11 @@ public:
     }
 
     // Triangle trees, vertex graphs, vertex order and parents, face order and the attribute
-    // values in traversal order (raw or as prediction residuals). The new trees and graphs
-    // belong to the caller. Values are indexed by vertex, face or corner after their binding,
+    // values in traversal order (raw or as prediction residuals), one tree and graph per
+    // component. Values are indexed by vertex, face or corner after their binding,
     // with 3, 1, 3 and 2 ints per value for coordinates, normals, colours and texture
     // coordinates. An empty v_label is filled with 0 .. nV-1.
-    bool representConnectivity(std::vector<MPG_TriangleTree*>& trees, std::vector<MPG_VertexGraph*>& vertexGraphs,
+    bool representConnectivity(std::vector<MPG_TriangleTree>& trees, std::vector<MPG_VertexGraph>& vertexGraphs,
                                const MPG_PredictionParams& coordCoder, const MPG_PredictionParams& normalCoder,
                                const MPG_PredictionParams& colorCoder, const MPG_PredictionParams& texCoordCoder,
                                const std::vector<int>& coordValues, const std::vector<int>& normalValues,
@@ -65,7 +70,7 @@ public:
                                std::vector<int>& v_father, std::vector<int>& v_traversal,
                                std::vector<int>& faceOrder);
     // The same with the parameters read from the four attribute coders.
-    bool representConnectivity(std::vector<MPG_TriangleTree*>& trees, std::vector<MPG_VertexGraph*>& vertexGraphs,
+    bool representConnectivity(std::vector<MPG_TriangleTree>& trees, std::vector<MPG_VertexGraph>& vertexGraphs,
                                const MPG_AttributeCoder& coordCoder, const MPG_AttributeCoder& normalCoder,
                                const MPG_AttributeCoder& colorCoder, const MPG_AttributeCoder& texCoordCoder,
                                const std::vector<int>& coordValues, const std::vector<int>& normalValues,
@@ -75,12 +80,18 @@ public:
                                std::vector<int>& faceOrder);
     // When set, representConnectivity appends loop 0 of every component's bounding loop here.
     void setBoundingLoopSink(std::vector<std::vector<int>>* loops) { _pLoopSink = loops; }
+    // When set, representConnectivity gives back the whole topology and the tree marks once the
+    // last component is traversed, before its vertex graph is built, and leaves the mesh empty:
+    // nothing later reads them, and the vertex graph of a large component needs the room.
+    void setReleaseTopologyAfterTraversal(bool release) { _releaseTopologyAfterTraversal = release; }
 
 protected:
     std::vector<unsigned char> _vtreeEdge_VEC;
     std::vector<unsigned char> _ftreeEdge_VEC;
 
 private:
+    class Traversal; // one run of representConnectivity (MPG_Connectivity.cpp)
+
     // The edge from corner k of face f to the next corner; null when none.
     const MPG_Edge* getCornerEdge(int f, int k) const {
         if (_cornerEdge_VEC.empty()) return findEdge(getCornerVertex(f, k), getCornerVertex(f, (k + 1) % getFaceSize(f)));
@@ -89,7 +100,20 @@ private:
     }
 
     std::vector<std::vector<int>>* _pLoopSink = nullptr;
+    bool _releaseTopologyAfterTraversal = false;
 
+    // What the last constructTrees found, valid while the topology generation is
+    // _treesGeneration: the component whose face tree failed (-1 none) and the faces it
+    // reported to the debugger output.
+    bool _treesBuilt = false;
+    int _treesFailedComponent = -1;
+    unsigned _treesGeneration = 0;
+    std::vector<int> _repeatedVertexFaces;
+
+    // constructTrees, or its stored result with the same trace and diagnostics written again.
+    bool constructOrReuseTrees();
+    // The trace of constructTrees, from the stored result and the marks.
+    void writeTreesTrace();
     bool constructFaceTree(MPG_UnionFind& faceSets);
     void constructVertexTree(MPG_UnionFind& vertexSets);
 };

@@ -56,6 +56,16 @@ public:
     void attach(MPG_ByteBuffer* buffer) { _pBuffer = buffer; }
     void start() { init(); }
     void codeBit(int bit, MPG_MqContext& context) { encode(bit, context); }
+    // A unary number: n 0-bits, then a 1, all in one context.
+    void codeUnary(long long n, MPG_MqContext& context) {
+        for (long long t = 0; t < n; ++t) encode(0, context);
+        encode(1, context);
+    }
+    // r of count choices, truncated unary: r 0-bits and a closing 1, which the last choice
+    // (count - 1) leaves out.
+    void codeTruncatedUnary(int r, int count, MPG_MqContext& context) {
+        for (int t = 0; t <= r && t + 1 != count; ++t) encode(t >= r ? 1 : 0, context);
+    }
     // An equiprobable bit with a fixed estimate; touches no context.
     void codeBypassBit(int bit) { encodeEquiprobable(bit); }
     void finish() { flush(); }

@@ -77,12 +77,21 @@ bool MPG_UniformQuantizer::paddedStep(int maxBits, float& d, float& W) const
     return true;
 }
 
+bool MPG_UniformQuantizer::hasFiniteBox() const
+{
+    for (size_t i = 0; i < _min_VEC.size(); ++i)
+        if (!std::isfinite(_min_VEC[i]) || !std::isfinite(_extent_VEC[i])) return false;
+    const float S = getMaxExtent();
+    const float d = static_cast<float>(std::ldexp(static_cast<double>(S), -(_bits + 1)));
+    return std::isfinite(S + 2 * d);
+}
+
 bool MPG_UniformQuantizer::quantize(const float* values, int* codes, int n)
 {
     float d = 0.0f;
     float W = 0.0f;
     // Codes are ints: more than 31 bits cannot be represented.
-    if (!paddedStep(31, d, W)) return false;
+    if (!paddedStep(31, d, W) || !hasFiniteBox()) return false;
     const int dim = getDimension();
     const int64_t lastCode = (int64_t(1) << _bits) - 1;
 

@@ -31,7 +31,7 @@ public:
     void growBox(int n, const float* values);
 
     // n points in, n x dimension codes out. False (nothing written) when the box has no
-    // positive extent or bits <= 0.
+    // positive extent or is not finite (hasFiniteBox), or bits <= 0.
     bool quantize(const float* values, int* codes, int n);
     // n x dimension codes in, values out. False (nothing written) when the box has no positive
     // extent, bits <= 0 or bits > 30.
@@ -53,6 +53,10 @@ public:
     // Half a step d and the padded extent W = S + 2d; false when the box has no positive extent
     // or the bit count is outside 1..maxBits.
     bool paddedStep(int maxBits, float& d, float& W) const;
+    // Whether every minimum and extent and the padded extent W of the bit count are finite
+    // floats; a box of values near the float limits can overflow, and no code then stands for
+    // a value.
+    bool hasFiniteBox() const;
 
     std::vector<float> _min_VEC;
     std::vector<float> _extent_VEC;

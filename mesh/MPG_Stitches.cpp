@@ -6,7 +6,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_MqCoder.h"
 #include "MPG_UnionFind.h"
 
@@ -87,8 +87,7 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
         if (command != e_StitchPush) coder.codeBit(command == e_StitchPop ? 1 : 0, ctxStitchKind[1]);
 
         if (command == e_StitchPush) {
-            for (int t = 0; t < _length_VEC[v]; ++t) coder.codeBit(0, ctxStitchPushLength);
-            coder.codeBit(1, ctxStitchPushLength);
+            coder.codeUnary(_length_VEC[v], ctxStitchPushLength);
             stack.push_back(v);
             continue;
         }
@@ -110,7 +109,7 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
             ++above;
         }
         if (found < 0 || s < 0 || s >= getSize()) {
-            std::fprintf(KZF_settings.logStream, "for GET or POP %d index %d wasn't in stack of depth %d\n", v, s,
+            std::fprintf(COM_GetLogStream(), "for GET or POP %d index %d wasn't in stack of depth %d\n", v, s,
                          live);
             return false;
         }
@@ -123,11 +122,10 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
         const int push = _push_VEC[v] != 0 ? 1 : 0;
         if (push) stack.push_back(v);
 
-        for (int t = 0; t <= rank && t + 1 != live; ++t) coder.codeBit(t >= rank ? 1 : 0, ctxStitchStackIndex);
+        coder.codeTruncatedUnary(rank, live, ctxStitchStackIndex);
         const int length = _length_VEC[v];
         const long long magnitude = length < 0 ? -static_cast<long long>(length) : length;
-        for (long long t = 0; t < magnitude; ++t) coder.codeBit(0, ctxStitchLength);
-        coder.codeBit(1, ctxStitchLength);
+        coder.codeUnary(magnitude, ctxStitchLength);
         if (length != 0) coder.codeBit(length < 0 ? 1 : 0, ctxStitchSign);
         coder.codeBit(push, ctxStitchPush);
         const long long total = static_cast<long long>(length) + _length_VEC[s];
@@ -323,7 +321,7 @@ bool MPG_StitchBuilder::build(const std::vector<int>& ends, const std::vector<in
     list.resize(n);
     for (int v = 0; v < n; ++v) {
         if (labels[v] < 0 || labels[v] >= n) {
-            std::fprintf(KZF_settings.logStream, "v_label[%d] = %d is not between 0 and %d\n", v, labels[v], n);
+            std::fprintf(COM_GetLogStream(), "v_label[%d] = %d is not between 0 and %d\n", v, labels[v], n);
             return false;
         }
     }

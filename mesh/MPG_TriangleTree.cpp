@@ -1,11 +1,47 @@
 #include "MPG_TriangleTree.h"
 
+#include "MPG_AttributeCoder.h"
+#include "MPG_Ifs.h"
+
+int MPG_getTriangleDataBinding(int kind, int binding) {
+    if (kind == e_AttrCoord) return binding == e_BindingPerVertex ? e_BindingPerVertex : e_BindingNone;
+    if (kind == e_AttrTexCoord && binding == e_BindingPerFace) return e_BindingNone;
+    return binding;
+}
+
+int MPG_getTriangleValues(int binding, bool first, bool polygonEdge, MPG_TriangleValue values[3]) {
+    int n = 0;
+    auto add = [&](MPG_ValueSource source, bool raw) { values[n++] = {source, raw}; };
+    switch (binding) {
+    case e_BindingPerVertex:
+        if (first) {
+            add(e_FromGateFirst, true);
+            add(e_FromGateSecond, false);
+        }
+        add(e_FromApex, false);
+        break;
+    case e_BindingPerFace:
+        if (first || polygonEdge) add(e_FromFace, first);
+        break;
+    case e_BindingPerCorner:
+        if (first || polygonEdge) {
+            add(e_FromGateSecond, first);
+            add(e_FromGateFirst, false);
+        }
+        add(e_FromApex, false);
+        break;
+    default:
+        break;
+    }
+    return n;
+}
+
 MPG_TriangleTree::MPG_TriangleTree() = default;
 
 MPG_TriangleTree::~MPG_TriangleTree() = default;
 
 void MPG_TriangleTree::append(int kind, int polygonEdge) {
-    _code_VEC.push_back((kind & 7) | (polygonEdge == 1 ? 8 : 0));
+    _code_VEC.push_back(static_cast<unsigned char>((kind & 7) | (polygonEdge == 1 ? 8 : 0)));
 }
 
 int MPG_TriangleTree::getCode(int i) const {

@@ -14,6 +14,28 @@ enum MPG_TriangleKind : int {
     e_TriBranch = 3     // two children
 };
 
+// The values a triangle carries for one attribute, written in this order by the connectivity
+// traversal into the triangle data and coded in this order by encodeData. Each value belongs
+// to a vertex of the triangle (the gate it is entered through, from its first to its second
+// vertex, and the apex) or to its face; a raw value is coded without prediction.
+enum MPG_ValueSource : int { e_FromGateFirst = 0, e_FromGateSecond = 1, e_FromApex = 2, e_FromFace = 3 };
+struct MPG_TriangleValue {
+    MPG_ValueSource source;
+    bool raw;
+};
+
+// The binding under which an attribute carries values in the triangle data: coordinates are
+// per vertex or absent, and per-face texture coordinates carry none. kind is an
+// MPG_AttributeKind, binding an MPG_Binding.
+int MPG_getTriangleDataBinding(int kind, int binding);
+
+// The values of one triangle under a data binding, into values; returns their count (0 to 3).
+// The first triangle of a component opens its values: the three vertices (the first one raw),
+// its face raw, or its three corners (the gate's second one raw). A later triangle adds its
+// apex; entered across a polygon edge also its face, or the gate's two corners before the apex.
+// Per-vertex values stand only for vertices not reached before, which the caller tests.
+int MPG_getTriangleValues(int binding, bool first, bool polygonEdge, MPG_TriangleValue values[3]);
+
 // The triangles of one component in traversal order: one code per triangle, the kind in bits
 // 0-2 and the polygon-edge flag (the gate is an edge of the polygon, not a diagonal) in bit 3.
 class MPG_TriangleTree {
@@ -21,6 +43,8 @@ public:
     MPG_TriangleTree();
     ~MPG_TriangleTree();
 
+    // Room for n triangles.
+    void reserve(int n) { if (n > 0) _code_VEC.reserve(n); }
     // Appends kind & 7, plus 8 when polygonEdge is 1.
     void append(int kind, int polygonEdge);
     int getNumberOfTriangles() const { return static_cast<int>(_code_VEC.size()); }
@@ -49,7 +73,7 @@ public:
                     const MPG_AttributeCoder& texCoordCoder, const std::vector<int>& triData, int& position) const;
 
 private:
-    std::vector<int> _code_VEC;
+    std::vector<unsigned char> _code_VEC;
 };
 
 #endif

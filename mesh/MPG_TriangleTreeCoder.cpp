@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "MPG_AttributeCoder.h"
+#include "MPG_Ifs.h"
 #include "MPG_MqCoder.h"
 #include "MPG_Quantizer.h"
 #include "MPG_TriangleTree.h"
@@ -143,8 +144,7 @@ bool MPG_TriangleTree::encode(MPG_MqCoder& coder) const {
             ++c;
             continue;
         }
-        for (int t = 0; t < c; ++t) coder.codeBit(0, ctxTriangleRun);
-        coder.codeBit(1, ctxTriangleRun);
+        coder.codeUnary(c, ctxTriangleRun);
         coder.codeBit(kind == e_TriLeaf ? 1 : 0, ctxTriangleLeaf);
         c = 0;
     }
@@ -183,18 +183,19 @@ bool MPG_TriangleTree::encodeData(MPG_MqCoder& coder, int offset, const std::vec
     MPG_TriangleWalk walk;
     if (!walk.start(*this)) return false;
 
-    // Coordinates are per vertex or absent; texture coordinates have no per-face values.
-    const int coordBinding = coordCoder.getBinding() == 1 ? 1 : 0;
-    const int texCoordBinding = texCoordCoder.getBinding() == 2 ? 0 : texCoordCoder.getBinding();
     const AttributeValues attributes[4] = {
-        {coordBinding, 3, uniformBits(coordCoder), codeRawCoord, codeCoordValues},
-        {normalCoder.getBinding(), 1, normalBits(normalCoder), codeRawNormal, codeNormalValues},
-        {colorCoder.getBinding(), 3, uniformBits(colorCoder), codeRawCoord, codeColorValues},
-        {texCoordBinding, 2, uniformBits(texCoordCoder), codeRawTexCoord, codeTexCoordValues},
+        {MPG_getTriangleDataBinding(e_AttrCoord, coordCoder.getBinding()), 3, uniformBits(coordCoder), codeRawCoord,
+         codeCoordValues},
+        {MPG_getTriangleDataBinding(e_AttrNormal, normalCoder.getBinding()), 1, normalBits(normalCoder),
+         codeRawNormal, codeNormalValues},
+        {MPG_getTriangleDataBinding(e_AttrColor, colorCoder.getBinding()), 3, uniformBits(colorCoder), codeRawCoord,
+         codeColorValues},
+        {MPG_getTriangleDataBinding(e_AttrTexCoord, texCoordCoder.getBinding()), 2, uniformBits(texCoordCoder),
+         codeRawTexCoord, codeTexCoordValues},
     };
     bool anyPerVertex = false;
     for (const AttributeValues& a : attributes)
-        if (a.binding == 1) anyPerVertex = true;
+        if (a.binding == e_BindingPerVertex) anyPerVertex = true;
 
     const int allTriangles = hasPolygons() ? 0 : 1;
     coder.codeBit(allTriangles, ctxAllTriangles);
@@ -234,51 +235,29 @@ bool MPG_TriangleTree::encodeData(MPG_MqCoder& coder, int offset, const std::vec
         }
         pp = pe;
 
-        if (step.triangle == 0) {
-            const int corners[3] = {step.g0, step.g1, step.apex};
-            int label[3] = {-1, -1, -1};
-            bool fresh[3] = {false, false, false};
-            if (anyPerVertex) {
-                for (int k = 0; k < 3; ++k) {
-                    label[k] = labelAt(corners[k]);
-                    if (label[k] < 0) return false;
-                    fresh[k] = visited[label[k]] == 0;
-                }
-            }
-            for (const AttributeValues& a : attributes) {
-                if (a.binding == 1) {
-                    for (int k = 0; k < 3; ++k)
-                        if (fresh[k] && !codeValue(a, k == 0)) return false;
-                } else if (a.binding == 2) {
-                    if (!codeValue(a, true)) return false;
-                } else if (a.binding == 3) {
-                    for (int k = 0; k < 3; ++k)
-                        if (!codeValue(a, k == 0)) return false;
-                }
-            }
-            if (anyPerVertex)
-                for (const int l : label) visited[l] = 1;
-            continue;
-        }
-
-        int label = -1;
-        bool fresh = false;
+        // The labels of the vertices that bring per-vertex values: all three on the first
+        // triangle, the apex afterwards. Every one is marked reached once all values are coded.
+        const bool first = step.triangle == 0;
+        const int positions[3] = {step.g0, step.g1, step.apex}; // by MPG_ValueSource
+        int label[3] = {-1, -1, -1};
+        bool fresh[3] = {false, false, false};
         if (anyPerVertex) {
-            label = labelAt(step.apex);
-            if (label < 0) return false;
-            fresh = visited[label] == 0;
+            for (int k = first ? 0 : e_FromApex; k < 3; ++k) {
+                label[k] = labelAt(positions[k]);
+                if (label[k] < 0) return false;
+                fresh[k] = visited[label[k]] == 0;
+            }
         }
         for (const AttributeValues& a : attributes) {
-            if (a.binding == 1) {
-                if (fresh && !codeValue(a, false)) return false;
-            } else if (a.binding == 2) {
-                if (pe == 1 && !codeValue(a, false)) return false;
-            } else if (a.binding == 3) {
-                if (pe == 1 && (!codeValue(a, false) || !codeValue(a, false))) return false;
-                if (!codeValue(a, false)) return false;
+            MPG_TriangleValue values[3];
+            const int n = MPG_getTriangleValues(a.binding, first, pe == 1, values);
+            for (int i = 0; i < n; ++i) {
+                if (a.binding == e_BindingPerVertex && !fresh[values[i].source]) continue;
+                if (!codeValue(a, values[i].raw)) return false;
             }
         }
-        if (anyPerVertex) visited[label] = 1;
+        if (anyPerVertex)
+            for (int k = first ? 0 : e_FromApex; k < 3; ++k) visited[label[k]] = 1;
     }
     return true;
 }

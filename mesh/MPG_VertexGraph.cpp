@@ -1,8 +1,10 @@
 #include "MPG_VertexGraph.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "MPG_BoundingLoop.h"
+#include "MPG_Buckets.h"
 #include "MPG_MqCoder.h"
 
 MPG_VertexGraph::MPG_VertexGraph() = default;
@@ -65,7 +67,7 @@ struct ArcGraph {
     std::vector<int> label;      // first loop position of the arc; -1 while it does not exist
     std::vector<int> copies;     // number of loop positions that walk the arc
     std::vector<int> reverse;    // the arc head -> tail
-    std::vector<int> uses;
+    std::vector<unsigned char> uses; // 1 once the arc or its reverse is walked
 
     int find(int tailLocal, int head) const {
         const auto begin = arcHead.begin() + arcStart[tailLocal];
@@ -80,27 +82,24 @@ struct ArcGraph {
     }
 };
 
-struct ArcEntry {
-    int head;
-    int headLocal;
-    int isLoopArc; // 1 for the arc walked at the position, 0 for its reverse
-    int position;
+// The bounding loop as positions: the vertex at each, its local number and the next position.
+// Positions past the loop itself are added as the walk goes: reversed copies of boundary
+// cycles, and loop marks (vertex -k-1 for the k-th loop closed).
+struct LoopPositions {
+    std::vector<int> L;
+    std::vector<int> Llocal;
+    std::vector<int> succ;
+    int n = 0; // positions of the bounding loop itself
 };
 
-} // namespace
-
-bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_traversal, std::vector<int>& v_father) {
+// Step 1: local numbers in the order of first appearance, kept in v_father as -2 - local while
+// they are given and reset to -1 afterwards. False for a vertex outside v_father.
+bool numberLoopVertices(LoopPositions& lp, ArcGraph& g, std::vector<int>& v_father) {
     const int nV = static_cast<int>(v_father.size());
-    std::vector<int> L;
-    loop.collectLoop(0, L);
-    const int n = static_cast<int>(L.size());
-    if (n < 2) return false;
-    std::vector<int> succ(n);
-    for (int i = 0; i < n; ++i) succ[i] = i + 1 < n ? i + 1 : 0;
-
-    // Local numbers, kept in v_father as -2 - local until step 6 resets the entries to -1.
-    ArcGraph g;
-    std::vector<int> Llocal(n);
+    const int n = lp.n;
+    lp.succ.resize(n);
+    for (int i = 0; i < n; ++i) lp.succ[i] = i + 1 < n ? i + 1 : 0;
+    lp.Llocal.resize(n);
     auto localOf = [&](int v) {
         const int code = v_father[v];
         if (code <= -2) {
@@ -112,139 +111,162 @@ bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_tr
         v_father[v] = -2 - id;
         return id;
     };
-    for (int i = 0; i < n; ++i) {
-        if (L[i] < 0 || L[i] >= nV) {
-            for (int v : g.local) v_father[v] = -1;
-            return false;
-        }
-        Llocal[i] = localOf(L[i]);
+    bool ok = true;
+    for (int i = 0; i < n && ok; ++i) {
+        if (lp.L[i] < 0 || lp.L[i] >= nV)
+            ok = false;
+        else
+            lp.Llocal[i] = localOf(lp.L[i]);
     }
     for (int v : g.local) v_father[v] = -1;
-    const int nL = static_cast<int>(g.local.size());
+    return ok;
+}
 
-    // Arcs of every position and their reverses, grouped by tail, sorted by head.
-    std::vector<int> count(nL + 1, 0);
-    for (int i = 0; i < n; ++i) {
+// Step 2: the arcs of every position and their reverses, grouped by tail, sorted by head. An
+// entry is one 64-bit key: head, then 0 for the arc walked at the position and 1 for its
+// reverse, then the position; the head's local number follows from the position. False when a
+// position repeats its vertex.
+bool buildArcs(const LoopPositions& lp, ArcGraph& g) {
+    const std::vector<int>& L = lp.L;
+    const std::vector<int>& Llocal = lp.Llocal;
+    const std::vector<int>& succ = lp.succ;
+    const int n = lp.n;
+    const int nL = static_cast<int>(g.local.size());
+    for (int i = 0; i < n; ++i)
         if (L[i] == L[succ[i]]) return false;
-        ++count[Llocal[i] + 1];
-        ++count[Llocal[succ[i]] + 1];
-    }
-    for (int t = 0; t < nL; ++t) count[t + 1] += count[t];
-    std::vector<ArcEntry> entries(2 * static_cast<size_t>(n));
-    {
-        std::vector<int> fill(count.begin(), count.end() - 1);
-        for (int i = 0; i < n; ++i) {
-            const int a = Llocal[i];
-            const int b = Llocal[succ[i]];
-            entries[fill[a]++] = {L[succ[i]], b, 1, i};
-            entries[fill[b]++] = {L[i], a, 0, i};
-        }
-    }
+    constexpr uint64_t kReverse = uint64_t(1) << 31;
+    std::vector<int> count;
+    std::vector<uint64_t> entries;
+    MPG_fillBuckets(
+        nL,
+        [&](auto&& put) {
+            for (int i = 0; i < n; ++i) {
+                const uint64_t position = static_cast<uint64_t>(i);
+                put(Llocal[i], static_cast<uint64_t>(L[succ[i]]) << 32 | position);
+                put(Llocal[succ[i]], static_cast<uint64_t>(L[i]) << 32 | kReverse | position);
+            }
+        },
+        count, entries);
     g.arcStart.assign(nL + 1, 0);
+    for (auto& arcs : {&g.arcHead, &g.arcHeadLocal, &g.label, &g.copies}) arcs->reserve(entries.size());
     for (int t = 0; t < nL; ++t) {
         auto begin = entries.begin() + count[t];
         auto end = entries.begin() + count[t + 1];
-        std::sort(begin, end, [](const ArcEntry& x, const ArcEntry& y) {
-            if (x.head != y.head) return x.head < y.head;
-            if (x.isLoopArc != y.isLoopArc) return x.isLoopArc > y.isLoopArc;
-            return x.position < y.position;
-        });
+        std::sort(begin, end);
         g.arcStart[t] = static_cast<int>(g.arcHead.size());
         for (auto it = begin; it != end; ++it) {
-            if (it == begin || it->head != (it - 1)->head) {
-                g.arcHead.push_back(it->head);
-                g.arcHeadLocal.push_back(it->headLocal);
-                g.label.push_back(it->isLoopArc ? it->position : -1);
+            const int head = static_cast<int>(*it >> 32);
+            const bool isLoopArc = (*it & kReverse) == 0;
+            const int position = static_cast<int>(*it & (kReverse - 1));
+            if (it == begin || head != static_cast<int>(*(it - 1) >> 32)) {
+                g.arcHead.push_back(head);
+                g.arcHeadLocal.push_back(isLoopArc ? Llocal[succ[position]] : Llocal[position]);
+                g.label.push_back(isLoopArc ? position : -1);
                 g.copies.push_back(0);
             }
-            g.copies.back() += it->isLoopArc;
+            g.copies.back() += isLoopArc ? 1 : 0;
         }
     }
     g.arcStart[nL] = static_cast<int>(g.arcHead.size());
-    std::vector<ArcEntry>().swap(entries);
+    std::vector<uint64_t>().swap(entries);
     const int nArcs = static_cast<int>(g.arcHead.size());
     g.reverse.assign(nArcs, -1);
     g.uses.assign(nArcs, 0);
-    std::vector<int> arcTail(nArcs);
     for (int t = 0; t < nL; ++t)
-        for (int a = g.arcStart[t]; a < g.arcStart[t + 1]; ++a) arcTail[a] = t;
-    for (int a = 0; a < nArcs; ++a) g.reverse[a] = g.find(g.arcHeadLocal[a], g.local[arcTail[a]]);
+        for (int a = g.arcStart[t]; a < g.arcStart[t + 1]; ++a) g.reverse[a] = g.find(g.arcHeadLocal[a], g.local[t]);
+    return true;
+}
 
-    // Degrees: every neighbour stands once in a vertex's arc list. An edge walked three times
-    // or more is refused; an edge walked once is a boundary edge.
-    std::vector<int> degree(nL);
-    int B = 0;
+// Step 3: degrees (every neighbour stands once in a vertex's arc list), the number of runs and
+// the number of boundary arcs (walked once). False for an edge walked three times or more.
+bool countDegrees(const ArcGraph& g, std::vector<int>& degree, long long& nRuns, int& boundaryArcs) {
+    const int nL = static_cast<int>(g.local.size());
+    const int nArcs = static_cast<int>(g.arcHead.size());
+    degree.assign(nL, 0);
+    boundaryArcs = 0;
     for (int t = 0; t < nL; ++t) degree[t] = g.arcStart[t + 1] - g.arcStart[t];
     for (int a = 0; a < nArcs; ++a) {
         const int walks = g.copies[a] + g.copies[g.reverse[a]];
         if (walks > 2) return false;
-        if (walks == 1 && g.copies[a] == 1) ++B;
+        if (walks == 1 && g.copies[a] == 1) ++boundaryArcs;
     }
     const int root = 0; // local number of L[0]
-    long long nRuns = degree[root];
+    nRuns = degree[root];
     for (int t = 1; t < nL; ++t)
         if (degree[t] > 2) nRuns += degree[t] - 1;
+    return true;
+}
 
-    // One reversed copy of every boundary cycle; the copies enter the graph after all cycles
-    // are walked.
-    if (B > 0) {
-        auto isBoundary = [&](int a) { return g.label[a] >= 0 && g.label[g.reverse[a]] < 0; };
-        std::vector<int> tails;
-        for (int a = 0; a < nArcs; ++a)
-            if (isBoundary(a)) tails.push_back(arcTail[a]);
-        std::sort(tails.begin(), tails.end(), [&](int x, int y) { return g.local[x] < g.local[y]; });
-        tails.erase(std::unique(tails.begin(), tails.end()), tails.end());
-        std::vector<unsigned char> marked(nArcs, 0);
-        std::vector<int> cycles; // local tails of each walked cycle, each closed by -1
-        size_t cyclesStart = 0;
-        for (int t : tails) {
-            for (int first = g.arcStart[t]; first < g.arcStart[t + 1]; ++first) {
-                if (!isBoundary(first) || marked[first]) continue;
-                int a = first;
-                int steps = 0;
-                do {
-                    if (++steps > nArcs) return false;
-                    marked[a] = 1;
-                    const int tail = arcTail[a];
-                    cycles.push_back(tail);
-                    const int h = g.arcHeadLocal[a];
-                    int next = -1;
-                    for (int b = g.arcStart[h]; b < g.arcStart[h + 1] && next < 0; ++b)
-                        if (isBoundary(b) && g.arcHeadLocal[b] != tail) next = b;
-                    if (next < 0) return false;
-                    a = next;
-                } while (a != first);
-                std::reverse(cycles.begin() + cyclesStart, cycles.end());
-                cycles.push_back(-1);
-                cyclesStart = cycles.size();
-            }
-        }
-        size_t k = 0;
-        while (k < cycles.size()) {
-            size_t end = k;
-            while (cycles[end] >= 0) ++end;
-            const int m0 = static_cast<int>(L.size());
-            const int m = static_cast<int>(end - k);
-            for (int j = 0; j < m; ++j) {
-                L.push_back(g.local[cycles[k + j]]);
-                Llocal.push_back(cycles[k + j]);
-                succ.push_back(j + 1 < m ? m0 + j + 1 : m0);
-            }
-            for (int j = 0; j < m; ++j) {
-                const int a = g.find(cycles[k + j], g.local[cycles[k + (j + 1) % m]]);
-                if (a >= 0 && g.label[a] < 0) g.label[a] = m0 + j;
-            }
-            k = end + 1;
+// Step 4: one reversed copy of every boundary cycle, appended as positions of their own; the
+// copies give the missing reverse arcs their labels. False when a cycle cannot be walked.
+bool appendBoundaryCopies(LoopPositions& lp, ArcGraph& g) {
+    const int nArcs = static_cast<int>(g.arcHead.size());
+    // Every arc is stored with its reverse, whose head is the arc's tail.
+    auto arcTail = [&](int a) { return g.arcHeadLocal[g.reverse[a]]; };
+    auto isBoundary = [&](int a) { return g.label[a] >= 0 && g.label[g.reverse[a]] < 0; };
+    std::vector<int> tails;
+    for (int a = 0; a < nArcs; ++a)
+        if (isBoundary(a)) tails.push_back(arcTail(a));
+    std::sort(tails.begin(), tails.end(), [&](int x, int y) { return g.local[x] < g.local[y]; });
+    tails.erase(std::unique(tails.begin(), tails.end()), tails.end());
+    std::vector<unsigned char> marked(nArcs, 0);
+    std::vector<int> cycles; // local tails of each walked cycle, each closed by -1
+    size_t cyclesStart = 0;
+    for (int t : tails) {
+        for (int first = g.arcStart[t]; first < g.arcStart[t + 1]; ++first) {
+            if (!isBoundary(first) || marked[first]) continue;
+            int a = first;
+            int steps = 0;
+            do {
+                if (++steps > nArcs) return false;
+                marked[a] = 1;
+                const int tail = arcTail(a);
+                cycles.push_back(tail);
+                const int h = g.arcHeadLocal[a];
+                int next = -1;
+                for (int b = g.arcStart[h]; b < g.arcStart[h + 1] && next < 0; ++b)
+                    if (isBoundary(b) && g.arcHeadLocal[b] != tail) next = b;
+                if (next < 0) return false;
+                a = next;
+            } while (a != first);
+            std::reverse(cycles.begin() + cyclesStart, cycles.end());
+            cycles.push_back(-1);
+            cyclesStart = cycles.size();
         }
     }
+    size_t k = 0;
+    while (k < cycles.size()) {
+        size_t end = k;
+        while (cycles[end] >= 0) ++end;
+        const int m0 = static_cast<int>(lp.L.size());
+        const int m = static_cast<int>(end - k);
+        for (int j = 0; j < m; ++j) {
+            lp.L.push_back(g.local[cycles[k + j]]);
+            lp.Llocal.push_back(cycles[k + j]);
+            lp.succ.push_back(j + 1 < m ? m0 + j + 1 : m0);
+        }
+        for (int j = 0; j < m; ++j) {
+            const int a = g.find(cycles[k + j], g.local[cycles[k + (j + 1) % m]]);
+            if (a >= 0 && g.label[a] < 0) g.label[a] = m0 + j;
+        }
+        k = end + 1;
+    }
+    return true;
+}
 
-    // The run walk.
+// Step 5: the runs, from the root at position 0 along the successors.
+bool walkRuns(MPG_VertexGraph& graph, LoopPositions& lp, ArcGraph& g, std::vector<int>& degree, long long nRuns,
+              std::vector<int>& v_traversal, std::vector<int>& v_father) {
+    std::vector<int>& L = lp.L;
+    std::vector<int>& Llocal = lp.Llocal;
+    std::vector<int>& succ = lp.succ;
+    const int root = 0; // local number of L[0]
     const int rootVertex = L[0];
-    for (int i = 0; i < n; ++i) v_father[L[i]] = -1;
+    for (int i = 0; i < lp.n; ++i) v_father[L[i]] = -1;
     v_father[rootVertex] = rootVertex;
     v_traversal.push_back(rootVertex);
     ++degree[root];
-    std::vector<int> runCount(nL, 0);
+    std::vector<int> runCount(g.local.size(), 0);
     int runLength = 0;
     int loops = 0;
     long long emitted = 0;
@@ -261,7 +283,7 @@ bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_tr
         if (nxt < 0) {
             const int k = -nxt - 1;
             ++runCount[curLocal];
-            appendRun(runCount[curLocal] == degree[curLocal] - 1, false, 0, true, true, false, k);
+            graph.appendRun(runCount[curLocal] == degree[curLocal] - 1, false, 0, true, true, false, k);
             ++emitted;
             idle = 0;
             pos = succ[next];
@@ -277,8 +299,8 @@ bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_tr
         }
         idle = 0;
         const int rev = g.findExisting(g.arcHeadLocal[arc], cur);
-        ++g.uses[arc];
-        if (rev >= 0) ++g.uses[rev];
+        g.uses[arc] = 1;
+        if (rev >= 0) g.uses[rev] = 1;
         if (runLength == 0) {
             ++runCount[curLocal];
             last = runCount[curLocal] == degree[curLocal] - 1;
@@ -300,7 +322,7 @@ bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_tr
             closes = v_father[nxt] != cur;
             leaf = closes;
         }
-        appendRun(last, true, runLength, leaf, closes, false, -1);
+        graph.appendRun(last, true, runLength, leaf, closes, false, -1);
         if (closes) {
             if (rev < 0) return false;
             const int p = g.label[rev];
@@ -319,6 +341,27 @@ bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_tr
         next = succ[pos];
     }
     return true;
+}
+
+} // namespace
+
+// Steps 1-4 above turn the loop into arcs; step 5, the run walk, follows the positions from the
+// root: every unused arc extends the current run, which ends at a leaf, a branching vertex or a
+// vertex already reached (closing a loop, spliced into the positions as a loop mark); a loop
+// mark emits a backward run naming that loop.
+bool MPG_VertexGraph::build(const MPG_BoundingLoop& loop, std::vector<int>& v_traversal, std::vector<int>& v_father) {
+    LoopPositions lp;
+    loop.collectLoop(0, lp.L);
+    lp.n = static_cast<int>(lp.L.size());
+    if (lp.n < 2) return false;
+    ArcGraph g;
+    std::vector<int> degree;
+    long long nRuns = 0;
+    int boundaryArcs = 0;
+    if (!numberLoopVertices(lp, g, v_father) || !buildArcs(lp, g) || !countDegrees(g, degree, nRuns, boundaryArcs))
+        return false;
+    if (boundaryArcs > 0 && !appendBoundaryCopies(lp, g)) return false;
+    return walkRuns(*this, lp, g, degree, nRuns, v_traversal, v_father);
 }
 
 bool MPG_VertexGraph::replay(MPG_BoundingLoop& loop) const {
@@ -409,8 +452,7 @@ bool MPG_VertexGraph::encode(MPG_MqCoder& coder) const {
         if (forward) {
             const int length = _runLength_VEC[i];
             if (length < 1) return false;
-            for (int j = 1; j < length; ++j) coder.codeBit(0, ctxVgRunLength);
-            coder.codeBit(1, ctxVgRunLength);
+            coder.codeUnary(length - 1, ctxVgRunLength);
             coder.codeBit(leaf ? 1 : 0, ctxVgLeaf);
             if (leaf && !simple) {
                 const int closes = (flags & e_RunLoop) ? 1 : 0;
@@ -429,7 +471,7 @@ bool MPG_VertexGraph::encode(MPG_MqCoder& coder) const {
             addLive(k, -1);
             stack[k] = -1;
             --live;
-            for (int t = 0; t <= r && t + 1 != c; ++t) coder.codeBit(t >= r ? 1 : 0, ctxVgLoopIndex);
+            coder.codeTruncatedUnary(r, c, ctxVgLoopIndex);
             leaf = true;
         }
         afterBranch = !leaf;

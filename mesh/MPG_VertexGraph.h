@@ -18,6 +18,17 @@ enum MPG_RunFlag : unsigned char {
 // The runs of one component's vertex graph (the graph of the edges of its bounding loop), in
 // run order: paths from the root or a branching vertex to a leaf, a branching vertex or a vertex
 // already reached.
+//
+// build, in outline:
+//   L := loop 0 of the bounding loop; number its vertices in order of first appearance
+//   arcs := every step L[i] -> L[i+1] and its reverse, per tail sorted by head
+//   degree(v) := number of neighbours; refuse an edge walked three times or more
+//   for each boundary cycle (arcs walked once): append its reversed copy to L
+//   walk L from L[0]: an unused arc extends the current run; the run ends at a leaf, a
+//     branching vertex, or a vertex already reached, which closes a loop that is spliced into
+//     L as a mark; meeting a mark emits a backward run naming its loop
+//   vertices enter v_traversal when first reached, their parent in v_father
+// encode writes each run as flags and a unary length; replay rebuilds the loop from the runs.
 class MPG_VertexGraph {
 public:
     MPG_VertexGraph();

@@ -22,6 +22,15 @@ int countFaces(const std::vector<int32_t>& index)
     return faces;
 }
 
+// Room for n more entries, grown as appending them one by one grows it (doubling), so that the
+// merged list keeps the capacity, and the run its peak memory, of entry-by-entry appending.
+void reserveAsAppended(std::vector<int>& list, size_t n)
+{
+    size_t capacity = list.capacity();
+    while (capacity < list.size() + n) capacity = capacity != 0 ? 2 * capacity : 1;
+    list.reserve(capacity);
+}
+
 void appendSeparator(std::vector<int>& index, size_t offset)
 {
     if (offset > 0 && !index.empty() && index.back() != -1) index.push_back(-1);
@@ -151,6 +160,24 @@ Appended appendAttribute(std::vector<int>& index, std::vector<float>& values, co
     return {taken, need};
 }
 
+// A face list with every face reversed but its first corner (a b c d becomes a d c b), so that
+// the fan from the first corner, which splits a polygon into triangles, keeps its triangles and
+// a triangle's normal is exactly negated. The faces are those of `faces`; `list` is coordIndex
+// itself or an index list parallel to it, whose missing entries become -1.
+std::vector<int32_t> mirrorCorners(const std::vector<int32_t>& list, const std::vector<int32_t>& faces)
+{
+    std::vector<int32_t> out(list);
+    if (out.size() < faces.size()) out.resize(faces.size(), -1);
+    auto at = [&](size_t k) { return k < list.size() ? list[k] : -1; };
+    size_t start = 0;
+    for (size_t k = 0; k <= faces.size(); ++k) {
+        if (k < faces.size() && faces[k] >= 0) continue;
+        for (size_t j = 1; start + j < k; ++j) out[start + j] = at(k - j);
+        start = k + 1;
+    }
+    return out;
+}
+
 std::string describe(const WRL_Node* pFaceSet)
 {
     std::string text = "IndexedFaceSet";
@@ -276,12 +303,32 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
         return false;
     }
 
-    // 1. Coordinates, in world space.
+    // A mirroring matrix turns the faces inside out in world space: each face is reversed, the
+    // per-corner index lists with it, so that the merged set keeps its outward orientation.
     const COM_Matrix4& m = *pStack->back();
+    std::vector<int32_t> mirrored[4];
+    const std::vector<int32_t>* pCorners = &ci;
+    if (m.determinant() < 0) {
+        mirrored[0] = mirrorCorners(ci, ci);
+        pCorners = &mirrored[0];
+        Attribute* lists[] = {&color, &normal, &texCoord};
+        for (int i = 0; i < 3; ++i) {
+            if (lists[i]->own != 3) continue;
+            mirrored[i + 1] = mirrorCorners(*lists[i]->pIndex, ci);
+            lists[i]->pIndex = &mirrored[i + 1];
+        }
+    }
+    const std::vector<int32_t>& corners = *pCorners;
+
+    // 1. Coordinates, in world space.
     const size_t offV = _coord.size() / 3;
     const size_t colorStart = _color.size(), normalStart = _normal.size(), texCoordStart = _texCoord.size();
     appendSeparator(_coordIndex, offV);
-    for (int32_t e : ci) _coordIndex.push_back(e < 0 ? -1 : e + static_cast<int>(offV));
+    const size_t indexStart = _coordIndex.size();
+    reserveAsAppended(_coordIndex, corners.size());
+    _coordIndex.resize(indexStart + corners.size());
+    for (size_t k = 0; k < corners.size(); ++k)
+        _coordIndex[indexStart + k] = corners[k] < 0 ? -1 : corners[k] + static_cast<int>(offV);
     _coord.resize(3 * (offV + nV));
     for (int v = 0; v < nV; ++v) m.transformPoint(&points[3 * static_cast<size_t>(v)], &_coord[3 * (offV + v)]);
 
@@ -300,14 +347,14 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
 
     // 3. Colours.
     if (color.merged != 0) {
-        const Appended r = appendAttribute(_colorIndex, _color, ci, color, nV, nF, false);
+        const Appended r = appendAttribute(_colorIndex, _color, corners, color, nV, nF, false);
         for (int i = r.taken; i < r.need; ++i) _color.insert(_color.end(), _defaultColor, _defaultColor + 3);
     }
 
     // 4. Normals; those a face set lacks are computed on its world points.
     if (normal.merged != 0) {
         const size_t offN = _normal.size() / 3;
-        const Appended r = appendAttribute(_normalIndex, _normal, ci, normal, nV, nF, true);
+        const Appended r = appendAttribute(_normalIndex, _normal, corners, normal, nV, nF, true);
         for (size_t i = offN; i < offN + r.taken; ++i) {
             float* n = &_normal[3 * i];
             m.transformNormal(n, n);
@@ -315,7 +362,7 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
         }
         if (r.taken < r.need) {
             std::vector<float> faceNormals, vertexNormals;
-            computeNormals(&_coord[3 * offV], nV, ci, faceNormals, vertexNormals);
+            computeNormals(&_coord[3 * offV], nV, corners, faceNormals, vertexNormals);
             // Pads follow the meaning of the positions: faces for per-face values, else vertices
             // (after the face set's own values when corners point past them).
             const bool perFace = normal.merged == 2 || (normal.merged == 3 && normal.own == 2);
@@ -336,7 +383,7 @@ bool CLN_Flattener::appendFaceSet(WRL_State2*, WRL_Node* pFaceSet, WRL_MatrixSta
     if (texCoord.merged != 0) {
         Attribute perVertex = texCoord;
         if (perVertex.merged != 3) perVertex.merged = 1;
-        const Appended r = appendAttribute(_texCoordIndex, _texCoord, ci, perVertex, nV, nF, false);
+        const Appended r = appendAttribute(_texCoordIndex, _texCoord, corners, perVertex, nV, nF, false);
         _texCoord.resize(_texCoord.size() + 2 * static_cast<size_t>(r.need - r.taken), 0.0f);
     }
 

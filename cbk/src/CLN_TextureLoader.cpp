@@ -34,14 +34,17 @@ void CLN_TextureLoader::listImage(const WRL_SFImage* pImage, const WRL_Node* pGe
 bool CLN_TextureLoader::decode(WRL_SFImage* pImage, const char* url)
 {
     // readJpegFile opens regular files only, so a url naming a FIFO or a device fails at once.
-    if (pImage->readJpegFile(url, 24, 0)) {
-        _readFile_VEC.push_back(url);
-        return true;
+    std::string warning;
+    std::string path = url;
+    if (!pImage->readJpegFile(url, 24, 0, &warning)) {
+        if (_inDir == nullptr) return false;
+        path = std::string(_inDir) + "/" + url;
+        if (!pImage->readJpegFile(path.c_str(), 24, 0, &warning)) return false;
     }
-    if (_inDir == nullptr) return false;
-    std::string path = std::string(_inDir) + "/" + url;
-    if (!pImage->readJpegFile(path.c_str(), 24, 0)) return false;
     _readFile_VEC.push_back(path);
+    // A damaged file still gives an image (the rest grey); its first warning is told once.
+    if (!warning.empty() && _warned.insert(path).second)
+        _warning_VEC.push_back("Texture file \"" + path + "\": " + warning);
     return true;
 }
 

@@ -35,6 +35,9 @@ public:
     const char* getErrorMessage() const { return _errorMessage; }
     // The paths of the JPEG files decoded, in walk order.
     const std::vector<std::string>& getReadFiles() const { return _readFile_VEC; }
+    // One line per file whose decoding the JPEG library warned about (a file cut short, corrupt
+    // data), in walk order: "Texture file \"<path>\": <the library's first warning>".
+    const std::vector<std::string>& getWarnings() const { return _warning_VEC; }
 
 
     int callback(int phase, WRL_State2* pState, WRL_Node* pNode);
@@ -53,6 +56,8 @@ private:
     std::set<const WRL_Node*> _onlyShapes;
     std::string _limitMessage; // the walk limit that stopped the walk, if any
     std::vector<std::string> _readFile_VEC;
+    std::vector<std::string> _warning_VEC;
+    std::set<std::string> _warned; // the files already in _warning_VEC
 };
 
 #endif

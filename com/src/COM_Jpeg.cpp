@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -39,14 +40,25 @@ struct COM_JpegMemoryDestination {
     JOCTET* buffer;
 };
 
-// The standard error manager followed by the point that COM_jpegErrorExit returns to.
+// The standard error manager followed by the point that COM_jpegErrorExit returns to and the
+// text of the first warning.
 struct COM_JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf recovery;
+    char warning[JMSG_LENGTH_MAX];
 };
 
-// Library messages are never shown, neither errors nor warnings.
+// Library messages are never shown here; the first warning is kept for the caller.
 void COM_jpegDiscardMessage(j_common_ptr) {}
+
+void COM_jpegKeepFirstWarning(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return;  // trace messages
+    COM_JpegErrorManager* errors = reinterpret_cast<COM_JpegErrorManager*>(cinfo->err);
+    if (errors->pub.num_warnings++ == 0)
+        (*errors->pub.format_message)(cinfo, errors->warning);
+}
 
 void COM_jpegErrorExit(j_common_ptr cinfo)
 {
@@ -59,6 +71,8 @@ jpeg_error_mgr* COM_jpegErrors(COM_JpegErrorManager* errors)
     jpeg_std_error(&errors->pub);
     errors->pub.error_exit = COM_jpegErrorExit;
     errors->pub.output_message = COM_jpegDiscardMessage;
+    errors->pub.emit_message = COM_jpegKeepFirstWarning;
+    errors->warning[0] = '\0';
     return &errors->pub;
 }
 
@@ -296,7 +310,8 @@ void* COM_jpegRealloc(void* pointer, int bytes)
     return bytes > 0 ? std::realloc(pointer, std::size_t(bytes)) : nullptr;
 }
 
-int COM_decodeJpeg(const unsigned char* data, int length, WRL_SFImage& image, int mode, int colours)
+int COM_decodeJpeg(const unsigned char* data, int length, WRL_SFImage& image, int mode, int colours,
+                   std::string* warning)
 {
     jpeg_decompress_struct cinfo;
     COM_JpegErrorManager errors;
@@ -318,6 +333,8 @@ int COM_decodeJpeg(const unsigned char* data, int length, WRL_SFImage& image, in
     // Memory exhaustion ends the run; it is no damaged file.
     if (outOfMemory)
         throw std::bad_alloc();
+    if (warning)
+        *warning = errors.warning;
     return result;
 }
 

@@ -97,10 +97,16 @@ void COM_Matrix4::transformNormal(const float in[3], float out[3]) const
         {m[0][1] * m[1][2] - m[0][2] * m[1][1], m[0][2] * m[1][0] - m[0][0] * m[1][2],
          m[0][0] * m[1][1] - m[0][1] * m[1][0]},
     };
-    const float det = m[0][0] * c[0][0] + m[0][1] * c[0][1] + m[0][2] * c[0][2];
-    const float sign = det < 0 ? -1.0f : 1.0f;
+    const float sign = determinant() < 0 ? -1.0f : 1.0f;
     const float x = in[0], y = in[1], z = in[2];
     for (int j = 0; j < 3; ++j) out[j] = sign * (x * c[0][j] + y * c[1][j] + z * c[2][j]);
+}
+
+float COM_Matrix4::determinant() const
+{
+    const float (*m)[4] = _m;
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) + m[0][1] * (m[1][2] * m[2][0] - m[1][0] * m[2][2]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
 COM_Matrix4 operator*(const COM_Matrix4& a, const COM_Matrix4& b)

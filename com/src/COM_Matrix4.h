@@ -29,6 +29,8 @@ public:
     // (so it stays perpendicular to the transformed surface under non-uniform scales); out may
     // alias in.
     void transformNormal(const float in[3], float out[3]) const;
+    // Determinant of the upper 3x3: negative when the matrix mirrors.
+    float determinant() const;
 
     float* operator[](int row) { return _m[row]; }
     const float* operator[](int row) const { return _m[row]; }

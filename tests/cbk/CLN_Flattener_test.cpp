@@ -317,6 +317,107 @@ TEST(CLN_Flattener, TextureCoordinates)
     }
 }
 
+// Six times the signed volume enclosed by the triangles of a face list: positive when every
+// face is seen counter-clockwise from outside.
+double signedVolume6(const std::vector<float>& coord, const std::vector<int>& coordIndex)
+{
+    double volume = 0;
+    for (size_t k = 0; k + 3 < coordIndex.size() + 1; k += 4) {
+        const float* p[3];
+        for (int j = 0; j < 3; ++j) p[j] = &coord[3 * static_cast<size_t>(coordIndex[k + j])];
+        volume += p[0][0] * (double(p[1][1]) * p[2][2] - double(p[1][2]) * p[2][1]) +
+                  p[0][1] * (double(p[1][2]) * p[2][0] - double(p[1][0]) * p[2][2]) +
+                  p[0][2] * (double(p[1][0]) * p[2][1] - double(p[1][1]) * p[2][0]);
+    }
+    return volume;
+}
+
+TEST(CLN_Flattener, MirroringTransformsReverseTheFacesAfterTheirFirstCorner)
+{
+    // A closed tetrahedron, every face counter-clockwise from outside.
+    const std::string tetrahedron = shape(faceSet("0 0 0, 1 0 0, 0 1 0, 0 0 1", "0 2 1 -1 0 1 3 -1 0 3 2 -1 1 2 3 -1"));
+    const std::string reversed = "0 1 2 -1 0 3 1 -1 0 2 3 -1 1 3 2 -1";
+    const struct {
+        const char* transform;
+        const char* coordIndex;
+    } cases[] = {
+        {"scale -1 1 1", reversed.c_str()},
+        {"scale 2 -3 4", reversed.c_str()},
+        {"scale -1 -1 -1", reversed.c_str()},
+        {"rotation 0 1 0 3.14159265 scale 1 1 -1", reversed.c_str()},
+        {"scale -1 -1 1", "0 2 1 -1 0 1 3 -1 0 3 2 -1 1 2 3 -1"},  // a half turn, no mirror
+        {"rotation 1 0 0 2 translation 5 0 0", "0 2 1 -1 0 1 3 -1 0 3 2 -1 1 2 3 -1"},
+    };
+    for (const auto& c : cases) {
+        MPG_IfsQ ifs;
+        EXPECT_EQ(flatten(std::string("Transform { ") + c.transform + " children [ " + tetrahedron + " ] }", ifs), "")
+            << c.transform;
+        EXPECT_EQ(CLN_listText(ifs.getCoordIndex()), c.coordIndex) << c.transform;
+        EXPECT_GT(signedVolume6(ifs.getCoord(), ifs.getCoordIndex()), 0) << c.transform;
+    }
+    // Two mirrors make none; a mirrored USE beside a plain one reverses only its own copy.
+    MPG_IfsQ twice;
+    EXPECT_EQ(flatten("Transform { scale -1 1 1 children [ Transform { scale 1 -1 1 children [ " + tetrahedron +
+                          " ] } ] }",
+                      twice),
+              "");
+    EXPECT_EQ(CLN_listText(twice.getCoordIndex()), "0 2 1 -1 0 1 3 -1 0 3 2 -1 1 2 3 -1");
+    MPG_IfsQ both;
+    EXPECT_EQ(flatten("DEF T Transform { children [ " + tetrahedron +
+                          " ] } Transform { translation 3 0 0 scale -1 1 1 children [ USE T ] }",
+                      both),
+              "");
+    EXPECT_EQ(CLN_listText(both.getCoordIndex()),
+              "0 2 1 -1 0 1 3 -1 0 3 2 -1 1 2 3 -1 4 5 6 -1 4 7 5 -1 4 6 7 -1 5 7 6 -1");
+    EXPECT_GT(signedVolume6(both.getCoord(), both.getCoordIndex()), 0);
+}
+
+TEST(CLN_Flattener, MirroredFacesTakeTheirPerCornerValuesAndComputedNormalsAlong)
+{
+    // A square facing +z, mirrored in z: it must face -z. Per-corner lists go with the corners,
+    // per-face and per-vertex values stay where they are.
+    const std::string mirror = "Transform { scale 1 1 -1 children [ ";
+    const std::string colors = "color Color { color [1 0 0, 0 1 0, 0 0 1, 1 1 1] } ";
+    const std::string tex4 = "texCoord TextureCoordinate { point [0 0, 1 0, 1 1, 0 1] } ";
+    const AttributeCase colorCases[] = {
+        {"per-corner colours", mirror + shape(faceSet(kSquare, "0 1 2 3 -1", colors + "colorIndex [0 1 2 3 -1]")) + " ] }",
+         0, 3, 0, "0 3 2 1 -1", {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1}},
+        {"a short colorIndex: the missing corners move to their place too",
+         mirror + shape(faceSet(kSquare, "0 1 2 3 -1", colors + "colorIndex [3 2]"), "0.5 0.5 0.5") + " ] }", 0, 3, 0,
+         "3 4 4 2 -1", {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 0.5f, 0.5f, 0.5f}},
+        {"per-vertex colours indexed per corner", mirror + shape(faceSet(kSquare, "0 1 2 3 -1", colors)) + " ] }", 0, 3,
+         0, "0 3 2 1 -1", {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1}},
+        {"per-face colours", mirror + shape(faceSet(kSquare, "0 1 2 -1 0 2 3 -1", colors + "colorPerVertex FALSE")) +
+                                 " ] }",
+         0, 2, 0, "", {1, 0, 0, 0, 1, 0}},
+    };
+    const AttributeCase normalCases[] = {
+        {"computed per face", mirror + shape(faceSet(kSquare, "0 1 2 3 -1")) + " ] }", 2, 0, 0, "", {0, 0, -1}},
+        {"computed per vertex", mirror + shape(faceSet(kTriangle, "0 1 2 -1")) + " ] }", 1, 0, 0, "",
+         {0, 0, -1, 0, 0, -1, 0, 0, -1}},
+        {"given per corner", mirror + shape(faceSet(kTriangle, "0 1 2 -1",
+                                                    "normal Normal { vector [0 0 1, 0 0 2, 1 0 1] } "
+                                                    "normalIndex [0 1 2 -1]")) + " ] }",
+         3, 0, 0, "0 2 1 -1", {0, 0, -1, 0, 0, -1, 0.7071068f, 0, -0.7071068f}},
+    };
+    auto check = [](const AttributeCase& c, bool normals) {
+        MPG_IfsQ ifs;
+        EXPECT_EQ(flatten(c.scene, ifs, e_ColorsAndNormals, c.normalBinding, c.colorBinding, c.texCoordBinding), "")
+            << c.what;
+        EXPECT_EQ(CLN_listText(normals ? ifs.getNormalIndex() : ifs.getColorIndex()), c.index) << c.what;
+        expectFloats(normals ? ifs.getNormal() : ifs.getColor(), c.values, c.what);
+    };
+    for (const auto& c : colorCases) check(c, false);
+    for (const auto& c : normalCases) check(c, true);
+    MPG_IfsQ textured;
+    EXPECT_EQ(flatten(mirror + shape(faceSet(kSquare, "0 1 2 3 -1", tex4 + "texCoordIndex [3 2 1 0 -1]")) + " ] }",
+                      textured, e_TexCoords, 0, 0, 3),
+              "");
+    EXPECT_EQ(CLN_listText(textured.getCoordIndex()), "0 3 2 1 -1");
+    EXPECT_EQ(CLN_listText(textured.getTexCoordIndex()), "3 0 1 2 -1");
+    expectFloats(textured.getTexCoord(), {0, 0, 1, 0, 1, 1, 0, 1}, "texture coordinates");
+}
+
 TEST(CLN_Flattener, BadIndicesFailWithAMessage)
 {
     const struct {

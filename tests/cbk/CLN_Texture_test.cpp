@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,6 +211,45 @@ TEST_F(CLN_TextureTest, LoaderFailuresStopTheWalk)
         // The walk stopped: the second texture is still an ImageTexture.
         EXPECT_STREQ(texture(scene->rootNode_VOP[1])->getNodeDefinitionName(), "ImageTexture");
         WRL_resetReader();
+    }
+}
+
+TEST_F(CLN_TextureTest, DamagedFilesAreLoadedWithOneWarningEach)
+{
+    // A noisy image, so that half of its file ends inside the coded data.
+    WRL_SFImage noisy;
+    ASSERT_TRUE(noisy.setSize(128, 128, 3));
+    std::mt19937 random(7);
+    for (unsigned char& byte : noisy._pixel_VEC) byte = (unsigned char)(random() & 0xFF);
+    const std::string whole = dir + "/whole.jpg";
+    ASSERT_TRUE(noisy.writeJpegFile(whole.c_str()));
+    FILE* in = std::fopen(whole.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::vector<char> bytes(1 << 16);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    std::fclose(in);
+    ASSERT_GT(bytes.size(), 4000u);
+    for (const char* name : {"/cut.jpg", "/cut2.jpg"}) {
+        FILE* out = std::fopen((dir + name).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size() / 2, out);
+        std::fclose(out);
+    }
+
+    // Two nodes naming cut.jpg, a shared node naming cut2.jpg, and a whole file.
+    std::vector<const WRL_SFImage*> images;
+    WRL_Graph* scene = parse(shape("ImageTexture { url \"cut.jpg\" }") + shape("ImageTexture { url \"whole.jpg\" }") +
+                             shape("DEF C ImageTexture { url \"cut2.jpg\" }") + shape("USE C") +
+                             shape("ImageTexture { url \"cut.jpg\" }"));
+    CLN_TextureLoader loader(scene, dir.c_str(), &images);
+    ASSERT_FALSE(loader.hasError());
+    EXPECT_EQ(loader.getWarnings(), (std::vector<std::string>{
+                                        "Texture file \"" + dir + "/cut.jpg\": Premature end of JPEG file",
+                                        "Texture file \"" + dir + "/cut2.jpg\": Premature end of JPEG file"}));
+    ASSERT_EQ(images.size(), 5u);
+    for (const WRL_SFImage* image : images) {
+        EXPECT_EQ(image->_width, 128);
+        EXPECT_EQ(image->_height, 128);
     }
 }
 

@@ -200,20 +200,28 @@ TEST(COM_Jpeg, EncodedBlockIsOneWholeStream)
     }
 }
 
-TEST(COM_Jpeg, TruncatedStreamDecodesAtFullSize)
+TEST(COM_Jpeg, TruncatedStreamDecodesAtFullSizeAndTellsTheFirstWarning)
 {
     const Bytes jpeg = encode(noise(256 * 192 * 3, 3), 256, 192);
     ASSERT_GT(jpeg.size(), 4096u);  // the cut lands beyond the first window
     const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3));
     WRL_SFImage image;
+    std::string warning = "left from before";
     testing::internal::CaptureStderr();
-    const int result = decode(cut, image);
+    const int result = COM_decodeJpeg(cut.data(), int(cut.size()), image, 24, 0, &warning);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(warning, "Premature end of JPEG file");
     EXPECT_EQ(image._width, 256);
     EXPECT_EQ(image._height, 192);
     EXPECT_EQ(image._components, 3);
     EXPECT_EQ(image._pixel_VEC.size(), 256u * 192u * 3u);
+
+    // A whole stream has no warning; one without a warning string decodes the same.
+    EXPECT_EQ(COM_decodeJpeg(jpeg.data(), int(jpeg.size()), image, 24, 0, &warning), 0);
+    EXPECT_EQ(warning, "");
+    WRL_SFImage again;
+    EXPECT_EQ(decode(cut, again), 0);
 }
 
 TEST(COM_Jpeg, BadBlocksFailQuietly)

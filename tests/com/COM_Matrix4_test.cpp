@@ -151,6 +151,23 @@ TEST(COM_Matrix4, TransformNormalStaysPerpendicularToTheSurface)
     }
 }
 
+TEST(COM_Matrix4, DeterminantOfTheUpperThreeByThree)
+{
+    const struct {
+        const char* what;
+        COM_Matrix4 m;
+        float det;
+    } cases[] = {
+        {"identity with a translation", COM_Matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1), 1},
+        {"mirror in x", COM_Matrix4(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), -1},
+        {"scale 2 3 4 with a shear", COM_Matrix4(2, 5, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 9), 24},
+        {"rotation about z", COM_Matrix4(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), 1},
+        {"two axes exchanged", COM_Matrix4(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), -1},
+        {"flat", COM_Matrix4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.m.determinant(), c.det) << c.what;
+}
+
 TEST(COM_Matrix4, TransformWithZeroRotationAxisTurnsNothing)
 {
     // A zero axis, whatever the angle, gives exactly the matrix of the default rotation 0 0 1 0.

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <string>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 
 namespace kzftest {
 
 class LogCapture {
 public:
-    LogCapture() : _saved(KZF_settings.logStream), _file(std::tmpfile()) { KZF_settings.logStream = _file; }
+    LogCapture() : _saved(COM_GetLogStream()), _file(std::tmpfile()) { COM_SetLogStream(_file); }
     ~LogCapture() {
-        KZF_settings.logStream = _saved;
+        COM_SetLogStream(_saved);
         std::fclose(_file);
     }
     LogCapture(const LogCapture&) = delete;

@@ -1,6 +1,8 @@
 #include "KZF_BinPack2D.h"
 
 #include "KZF_Settings.h"
+
+#include "COM_Log.h"
 #include "WRL_SFImage.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +28,12 @@ std::string tracedPack(const std::vector<const WRL_SFImage*>& images, std::vecto
                        WRL_SFImage& packed, bool& ok)
 {
     FILE* log = std::tmpfile();
-    FILE* savedLog = KZF_settings.logStream;
+    FILE* savedLog = COM_GetLogStream();
     int savedLevel = KZF_settings.debugLevel;
-    KZF_settings.logStream = log;
+    COM_SetLogStream(log);
     KZF_settings.debugLevel = 1;
     ok = KZF_BinPack2D(images, matrices, packed);
-    KZF_settings.logStream = savedLog;
+    COM_SetLogStream(savedLog);
     KZF_settings.debugLevel = savedLevel;
     std::rewind(log);
     std::string text;
@@ -180,11 +182,11 @@ TEST(KZF_BinPack2D, TracesOnlyWithDebugLevel)
     EXPECT_FALSE(ok);
 
     FILE* log = std::tmpfile();
-    FILE* savedLog = KZF_settings.logStream;
-    KZF_settings.logStream = log;
+    FILE* savedLog = COM_GetLogStream();
+    COM_SetLogStream(log);
     KZF_settings.debugLevel = 0;
     EXPECT_TRUE(KZF_BinPack2D({&a}, m, packed));
-    KZF_settings.logStream = savedLog;
+    COM_SetLogStream(savedLog);
     EXPECT_EQ(std::ftell(log), 0L);
     std::fclose(log);
 }

@@ -1,5 +1,7 @@
 #include "KZF_Settings.h"
 
+#include "COM_Log.h"
+
 #include "MPG_Ifs.h"
 #include "MPG_Quantizer.h"
 
@@ -28,7 +30,7 @@ void changeEverything()
     s.inputPath = "models/car.wrl";
     s.outputBaseName = "car-F";
     KZF_MakeOutputNames();
-    s.logStream = stdout;
+    COM_SetLogStream(stdout);
     s.errorCode = -1;
     s.errorMessage = "failed";
     s.exitOnError = false;
@@ -72,7 +74,7 @@ TEST_F(KZF_SettingsTest, ResetRestoresEveryDefaultAndEmptiesTheGlobalFaceSet)
     for (const auto* text : {&s.inputName, &s.inputExtension, &s.inDir, &s.outDir, &s.inputPath, &s.logName,
                              &s.wrlName, &s.jpgName, &s.kzfName, &s.outputBaseName})
         EXPECT_FALSE(text->has_value());
-    EXPECT_EQ(s.logStream, stderr);
+    EXPECT_EQ(COM_GetLogStream(), stderr);
     EXPECT_EQ(s.errorCode, 0);
     EXPECT_EQ(s.errorMessage, nullptr);
     EXPECT_TRUE(s.exitOnError);
@@ -180,9 +182,10 @@ TEST(KZF_SettingsDeathTest, ErrorWithExitClosesAFileLogStream)
     const std::string logPath = ::testing::TempDir() + "kzf_settings_log.txt";
     EXPECT_EXIT(
         {
-            KZF_settings.logStream = std::fopen(logPath.c_str(), "w");
-            if (KZF_settings.logStream == nullptr) std::exit(3);
-            std::fputs("trace\n", KZF_settings.logStream);
+            FILE* file = std::fopen(logPath.c_str(), "w");
+            if (file == nullptr) std::exit(3);
+            COM_SetLogStream(file);
+            std::fputs("trace\n", COM_GetLogStream());
             KZF_Error("Cannot open input file.", -1, true);
         },
         testing::ExitedWithCode(255), "VRML Parse Error: Cannot open input file.");

@@ -224,8 +224,6 @@ TEST_P(KzfcAllocationFailures, EndAsOutOfMemory)
     const SweptRun& run = sweptRuns()[GetParam()];
     const Reference ref = referenceRun(run, KZFC_SHIM_ALLOC);
     ASSERT_GT(ref.calls, 100) << run.what;
-    const bool hierarchical = std::find(run.args.begin(), run.args.end(), "-hm") != run.args.end();
-    long levelsCutShort = 0;
     // The n-th allocation fails alone, or with every one after it (as when memory has run out).
     for (const bool after : {false, true}) {
         for (long n : sweepPoints(ref.calls, after ? 30 : 150)) {
@@ -237,21 +235,9 @@ TEST_P(KzfcAllocationFailures, EndAsOutOfMemory)
             RunResult r = runWithShim(dir, run, KZFC_SHIM_ALLOC, env, report);
             const std::string context =
                 std::string(run.what) + (after ? ", allocations from " : ", allocation ") + std::to_string(n);
-            // Known fault, counted rather than failed until the level builder reports exhausted
-            // memory: the levels end early, in a stream of fewer levels or a failed compression.
-            const size_t stream = std::find(ref.files.begin(), ref.files.end(), "o.kzf") - ref.files.begin();
-            const bool cutShort =
-                hierarchical && ((r.exitCode == 0 && dir.read("o.kzf") != ref.contents[stream]) ||
-                                 r.err == errorLine("Internal error: Compression failed"));
-            if (cutShort) {
-                ++levelsCutShort;
-                EXPECT_TRUE(temporaries(dir).empty()) << context;
-                continue;
-            }
             expectCleanEnd(dir, run, ref, r, context, "Out of memory.", false);
         }
     }
-    if (levelsCutShort > 0) std::printf("%s: %ld runs lost their levels of detail\n", run.what, levelsCutShort);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, KzfcAllocationFailures, ::testing::Values(0, 1, 2));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,24 @@ TEST(Kzfc, SharedShapeIsFlattenedOncePerUseInWorldCoordinates)
     EXPECT_NE(out.find("  coordIndex [\n0 1 2 -1 \n3 4 5 -1 \n    ]\n"), std::string::npos) << out;
 }
 
+TEST(Kzfc, MirroredInstanceKeepsFacingOutward)
+{
+    // A closed tetrahedron, its faces counter-clockwise from outside, and a mirror image of it:
+    // the mirrored copy's faces are reversed after their first corner.
+    TempDir dir;
+    dir.write("m.wrl", kHeader +
+                           "DEF T Shape { geometry IndexedFaceSet { coord Coordinate {\n"
+                           "  point [0 0 0, 1 0 0, 0 1 0, 0 0 1] } coordIndex [0 2 1 -1 0 1 3 -1 0 3 2 -1 1 2 3 -1] } }\n"
+                           "Transform { scale -1 1 1 children [ USE T ] }\n");
+    const std::string out = convert(dir, {"m.wrl"});
+    EXPECT_NE(out.find("  coordIndex [\n0 2 1 -1 \n0 1 3 -1 \n0 3 2 -1 \n1 2 3 -1 \n"
+                       "4 5 6 -1 \n4 7 5 -1 \n4 6 7 -1 \n5 7 6 -1 \n    ]\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  0.0000   0.0000   1.0000 \n  0.0000   0.0000   0.0000 \n -1.0000   0.0000   0.0000 \n"),
+              std::string::npos)
+        << out;
+}
 
 // a.jpg (64 x 32) and b.jpg (32 x 64), which pack side by side into one 96 x 64 image.
 void writeTwoImages(const TempDir& dir)
@@ -422,6 +441,40 @@ TEST(Kzfc, SingleTextureIsWrittenUnderTheOutputName)
     ASSERT_TRUE(image.readJpegFile(dir.file("m-F.jpg").c_str(), 24, 0));
     EXPECT_EQ(image.getWidth(), 16);
     EXPECT_EQ(image.getHeight(), 8);
+}
+
+TEST(Kzfc, DamagedTextureIsUsedWithOneWarningPerFile)
+{
+    // A noisy image, so that half of its file ends inside the coded data.
+    TempDir dir;
+    WRL_SFImage noisy;
+    ASSERT_TRUE(noisy.setSize(128, 128, 3));
+    unsigned state = 7;
+    for (unsigned char& byte : noisy._pixel_VEC) byte = (unsigned char)((state = state * 1103515245u + 12345u) >> 16);
+    ASSERT_TRUE(noisy.writeJpegFile(dir.file("whole.jpg").c_str()));
+    const std::string whole = dir.read("whole.jpg");
+    ASSERT_GT(whole.size(), 4000u);
+    dir.write("t1.jpg", whole.substr(0, whole.size() / 2));
+    writeImage(dir, "b.jpg", 32, 64, 200);
+    const std::string warning = errorLine("Texture file \"t1.jpg\": Premature end of JPEG file");
+
+    dir.write("m.wrl", kHeader + texturedShape("t1.jpg", 0, kTexCoord));
+    RunResult r = runKzfc({"m.wrl"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, warning);
+    WRL_SFImage image;
+    ASSERT_TRUE(image.readJpegFile(dir.file("m-F.jpg").c_str(), 24, 0));
+    EXPECT_EQ(image.getWidth(), 128);
+
+    // Named by two nodes, each packed beside another image: still one warning.
+    dir.write("m.wrl", kHeader + texturedShape("t1.jpg", 0, kTexCoord) + texturedShape("b.jpg", 1, kTexCoord) +
+                           texturedShape("t1.jpg", 2, kTexCoord));
+    r = runKzfc({"m.wrl"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, warning);
+    ASSERT_TRUE(image.readJpegFile(dir.file("m-F.jpg").c_str(), 24, 0));
+    EXPECT_EQ(image.getWidth(), 128 + 32 + 128);
 }
 
 TEST(Kzfc, FailedTexturedRunLeavesNoImage)
@@ -784,6 +837,135 @@ TEST(Kzfc, HierarchicalModeRefusesPerFaceColours)
     EXPECT_NE(r.err.find("refinement layers cannot carry attributes bound per face or per corner"), std::string::npos)
         << r.err;
     EXPECT_EQ(dir.list(), std::vector<std::string>{"m.wrl"});
+}
+
+TEST(Kzfc, QuantiserBoxesBeyondTheFloatRangeFailCompression)
+{
+    // Every value is a finite float, but the box around them, or its padding, is not.
+    const std::string tetrahedron = "coordIndex [0 2 1 -1 0 1 3 -1 0 3 2 -1 1 2 3 -1]";
+    auto scene = [&](const std::string& points, const std::string& fields) {
+        return kHeader + "Shape { appearance Appearance { texture ImageTexture { url \"t.jpg\" } }\n"
+                         "  geometry IndexedFaceSet { coord Coordinate { point [" + points + "] } " + tetrahedron +
+               " " + fields + " } }\n";
+    };
+    const std::string unit = "0 0 0, 1 0 0, 0 1 0, 0 0 1";
+    const std::string huge = "0 0 0, 3e38 0 0, 0 3e38 0, 0 0 3e38";
+    const std::string wide = "-2e38 -2e38 -2e38, 2e38 -2e38 -2e38, -2e38 2e38 -2e38, -2e38 -2e38 2e38";
+    const std::string texCoord = "texCoord TextureCoordinate { point [0 0, 1 0, 0 1, 1 1] }";
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        std::string input;
+        const char* attribute;
+    } cases[] = {
+        {"coordinate extent", {"-kzf"}, scene(wide, texCoord), "coordinate"},
+        {"coordinate extent, hierarchical mode", {"-kzf", "-hm"}, scene(wide, texCoord), "coordinate"},
+        {"padded coordinate extent at one bit", {"-kzf", "-bpv1"}, scene(huge, texCoord), "coordinate"},
+        {"texture coordinate extent", {"-kzf"},
+         scene(unit, "texCoord TextureCoordinate { point [-2e38 0, 2e38 0, 0 1, 1 1] }"), "texture coordinate"},
+        {"colour extent", {"-kzf"},
+         kHeader + "Shape { geometry IndexedFaceSet { coord Coordinate { point [" + unit + "] } " + tetrahedron +
+             " color Color { color [-2e38 0 0, 2e38 0 0, 0 0 0, 0 0 0] } } }\n",
+         "color"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        writeImage(dir, "t.jpg", 8, 8, 100);
+        dir.write("m.wrl", c.input);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-log", "m.wrl", "out"});
+        RunResult r = runKzfc(args, dir.path());
+        EXPECT_EQ(r.exitCode, 255) << c.what;
+        EXPECT_EQ(r.err, errorLine("Internal error: Compression failed")) << c.what;
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"m.wrl", "out.log", "t.jpg"})) << c.what;
+        EXPECT_NE(dir.read("out.log").find(std::string("\nMPG_IfsQ::compress: the ") + c.attribute +
+                                           " box is not finite\n"),
+                  std::string::npos)
+            << c.what;
+    }
+    // The same huge box has room for its padding at the default bit count.
+    TempDir dir;
+    writeImage(dir, "t.jpg", 8, 8, 100);
+    dir.write("m.wrl", scene(huge, texCoord));
+    RunResult r = runKzfc({"-kzf", "m.wrl"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    expectKzfStream(dir.read("m-F.kzf"), "huge box");
+}
+
+// Sets an environment variable for the runs made while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : _name(name) { setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { unsetenv(_name); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* _name;
+};
+
+TEST(Kzfc, ExhaustedMemoryWhileBuildingLevelsEndsTheRun)
+{
+    if (KZFC_SANITIZED) GTEST_SKIP() << "the allocation shim cannot stand in for the sanitizer's allocator";
+    TempDir dir;
+    dir.write("m.wrl", kHeader + "Shape { geometry Sphere { radius 2 } }\n");
+    const std::vector<std::string> args = {"-kzf", "-hm", "-log", "m.wrl", "out"};
+    ScopedEnv preload("LD_PRELOAD", KZFC_SHIM_ALLOC);
+    // The run whose n-th allocation fails; its log tells how far it got.
+    auto failAt = [&](long n) {
+        ScopedEnv fail("KZFC_FAIL_ALLOC", std::to_string(n));
+        return runKzfc(args, dir.path());
+    };
+    // Whether the log has the trace when every allocation from the n-th on fails.
+    auto reached = [&](long n, const char* trace) {
+        ScopedEnv on("KZFC_FAIL_ALLOC_ON", "1");
+        failAt(n);
+        return dir.exists("out.log") && dir.read("out.log").find(trace) != std::string::npos;
+    };
+    // The first allocation after the log has the given trace.
+    auto firstAfter = [&](const char* trace) {
+        long lo = 1, hi = 1;
+        while (!reached(hi, trace)) {
+            lo = hi;
+            hi *= 2;
+        }
+        while (lo < hi) {
+            const long mid = lo + (hi - lo) / 2;
+            if (reached(mid, trace))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    };
+    // From the compression's first line to the first trace after the levels are built: the
+    // mesh checks, the level builder and the simplifier.
+    const long from = firstAfter("MPG_IfsQ::compress {\n");
+    const long to = firstAfter("MPG_MeshTs::constructTrees {\n");
+    ASSERT_GT(to - from, 50);
+    std::string good;
+    {
+        ScopedEnv none("KZFC_FAIL_ALLOC", "0");
+        const RunResult r = runKzfc(args, dir.path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        good = dir.read("out.kzf");
+        ASSERT_NE(good.find(std::string("\x00\x30\x01\x00\x32", 5)), std::string::npos); // a refinement layer
+    }
+    // A failure the C library absorbs (a stream buffer) leaves the run whole; any other ends it.
+    long ended = 0;
+    for (long n = from; n < to; ++n) {
+        std::remove(dir.file("out.kzf").c_str());
+        const RunResult r = failAt(n);
+        if (r.exitCode == 0) {
+            ASSERT_TRUE(dir.read("out.kzf") == good) << "allocation " << n << " passed with another stream";
+            continue;
+        }
+        ++ended;
+        ASSERT_EQ(r.exitCode, 255) << "allocation " << n;
+        ASSERT_EQ(r.err, errorLine("Out of memory.")) << "allocation " << n;
+        ASSERT_EQ(dir.list(), (std::vector<std::string>{"m.wrl", "out.log"})) << "allocation " << n;
+    }
+    EXPECT_GT(ended, (to - from) * 9 / 10);
 }
 
 TEST(Kzfc, EverySampleSceneCompresses)

@@ -11,21 +11,16 @@ namespace {
 
 using Ints = std::vector<int>;
 
-// The outputs of one split, released with the fixture.
+// The outputs of one split.
 struct Split {
     std::vector<unsigned char> forestEdge;
-    std::vector<MPG_TriangleTree*> trees;
+    std::vector<MPG_TriangleTree> trees;
     Ints vertexOrder;
     Ints faceOrder;
-    std::vector<std::vector<int>*> loops;
-    std::vector<std::vector<int>*> lists;
+    std::vector<Ints> loops;
+    std::vector<Ints> lists;
     int result = -1;
 
-    ~Split() {
-        for (auto* t : trees) delete t;
-        for (auto* l : loops) delete l;
-        for (auto* l : lists) delete l;
-    }
     int run(Ints faces, const Ints& cluster) {
         MPG_LevelMesh mesh(faces);
         result = mesh.constructForestSplit(cluster, forestEdge, trees, vertexOrder, faceOrder, loops, lists);
@@ -33,9 +28,9 @@ struct Split {
     }
     Ints codes(int t) const {
         Ints c;
-        for (int i = 0; i < trees[t]->getNumberOfTriangles(); ++i) {
-            c.push_back(trees[t]->getCode(i));
-            EXPECT_EQ(trees[t]->getPolygonEdge(i), 1);
+        for (int i = 0; i < trees[t].getNumberOfTriangles(); ++i) {
+            c.push_back(trees[t].getCode(i));
+            EXPECT_EQ(trees[t].getPolygonEdge(i), 1);
         }
         return c;
     }
@@ -88,9 +83,9 @@ TEST(MPG_ForestSplit, OneMergedEdgeOfATetrahedron) {
     ASSERT_EQ(s.trees.size(), 1u);
     EXPECT_EQ(s.codes(0), (Ints{1, 0}));
     ASSERT_EQ(s.loops.size(), 1u);
-    EXPECT_EQ(*s.loops[0], (Ints{2, 0, 3, 1}));
+    EXPECT_EQ(s.loops[0], (Ints{2, 0, 3, 1}));
     ASSERT_EQ(s.lists.size(), 1u);
-    EXPECT_TRUE(s.lists[0]->empty());
+    EXPECT_TRUE(s.lists[0].empty());
     EXPECT_EQ(s.vertexOrder, (Ints{0, 2, 3, 1}));
     EXPECT_EQ(s.forestEdge.size(), 3u);
     EXPECT_EQ(flagOf(s, kTetrahedron, cluster, 0, 1), 1);
@@ -151,7 +146,7 @@ TEST(MPG_ForestSplit, TwoTreesInOrderOfTheirSmallestCluster) {
         ASSERT_EQ(c.size(), 2u);
         EXPECT_TRUE(c[0] == 1 || c[0] == 2);
         EXPECT_EQ(c[1], 0);
-        EXPECT_EQ(s.loops[t]->size(), 4u);
+        EXPECT_EQ(s.loops[t].size(), 4u);
     }
     EXPECT_EQ(static_cast<int>(s.vertexOrder.size()), n * n);
     EXPECT_TRUE(isPermutation(s.vertexOrder));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,55 @@
 #include "MPG_TestMeshes.h"
 #include "MPG_TriangleTree.h"
 
+// The test program's operator new can be armed to fail its n-th call, so that every allocation
+// the level builder and the simplifier make can be made to fail in turn.
 namespace {
+bool g_newArmed = false;
+long g_newCalls = 0;
+long g_newFailAt = 0;
+} // namespace
+
+void* operator new(std::size_t n) {
+    if (g_newArmed && ++g_newCalls == g_newFailAt) throw std::bad_alloc();
+    void* p = std::malloc(n != 0 ? n : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+// The replacement pair is malloc and free; the compiler cannot tell it from a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+
+namespace {
+
+// Counts operator new calls while alive; with failAt > 0 the failAt-th call throws.
+class FailingNew {
+public:
+    explicit FailingNew(long failAt) {
+        g_newCalls = 0;
+        g_newFailAt = failAt;
+        g_newArmed = true;
+    }
+    ~FailingNew() { g_newArmed = false; }
+    FailingNew(const FailingNew&) = delete;
+    FailingNew& operator=(const FailingNew&) = delete;
+    long calls() const { return g_newCalls; }
+};
 
 using Floats = std::vector<float>;
 using Ints = std::vector<int>;
@@ -73,13 +123,10 @@ void checkHierarchy(const MPG_ClustSurf& cs, int eulerCharacteristic) {
             Ints cluster(map, map + nV);
             for (int c : cluster) ASSERT_TRUE(c >= 0 && c < cs.getNumberOfVertices(k + 1));
             std::vector<unsigned char> forestEdge;
-            std::vector<MPG_TriangleTree*> trees;
+            std::vector<MPG_TriangleTree> trees;
             Ints vertexOrder, faceOrder;
-            std::vector<std::vector<int>*> loops, lists;
+            std::vector<Ints> loops, lists;
             EXPECT_EQ(mesh.constructForestSplit(cluster, forestEdge, trees, vertexOrder, faceOrder, loops, lists), 1);
-            for (auto* t : trees) delete t;
-            for (auto* l : loops) delete l;
-            for (auto* l : lists) delete l;
         }
     }
 }
@@ -175,4 +222,42 @@ TEST(MPG_LevelBuilder, RefusedSimplificationKeepsTheLevelsBuilt) {
     EXPECT_TRUE(cs.buildLevels(1));
     EXPECT_EQ(cs.getNumberOfLevels(), 1);
     EXPECT_EQ(log.text(), "\"_smpIndexManifoldEdges\": non manifold edges were detected\n");
+}
+
+TEST(MPG_LevelBuilder, EveryFailedAllocationReachesTheCaller) {
+    // Exhausted memory is no refused simplification: whichever allocation fails, the build
+    // ends with std::bad_alloc, and the levels it had made stay whole.
+    MPG_Ifs ifs = icosphere(1); // 42 vertices, 80 faces
+    for (size_t i = 0; i < ifs._coord_VEC.size(); i += 3) ifs._color_VEC.insert(ifs._color_VEC.end(), {1, 0.5f, 0});
+    long total = 0;
+    int levels = 0;
+    {
+        QuietLog quiet;
+        MPG_ClustSurf cs;
+        cs = ifs;
+        FailingNew counting(0);
+        ASSERT_TRUE(cs.buildLevels(1));
+        total = counting.calls();
+        levels = cs.getNumberOfLevels();
+    }
+    ASSERT_GT(levels, 2);
+    ASSERT_GT(total, 20);
+    for (long n = 1; n <= total; ++n) {
+        QuietLog quiet;
+        MPG_ClustSurf cs;
+        cs = ifs;
+        bool thrown = false;
+        {
+            FailingNew failing(n);
+            try {
+                cs.buildLevels(1);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        ASSERT_TRUE(thrown) << "allocation " << n << " of " << total;
+        ASSERT_GE(cs.getNumberOfLevels(), 1);
+        ASSERT_LE(cs.getNumberOfLevels(), levels);
+        checkHierarchy(cs, 2);
+    }
 }

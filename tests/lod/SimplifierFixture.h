@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "KZF_LogCapture.h"
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_IndexedHeap.h"
 #include "MPG_Simplifier.h"
 #include "MPG_SmpEdgeTable.h"

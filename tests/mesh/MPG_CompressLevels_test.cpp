@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "KZF_LogCapture.h"
-#include "KZF_Settings.h"
 #include "MPG_AttributeCoder.h"
 #include "MPG_ByteBuffer.h"
 #include "MPG_CompressLevels.h"
@@ -202,18 +201,12 @@ TEST(MPG_CompressLevels, HierarchicalStreamAndLevelFiles) {
     QuietLog quiet;
     char dir[] = "/tmp/kzfc_hm_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    const auto savedDir = KZF_settings.outDir;
-    const auto savedName = KZF_settings.inputName;
-    KZF_settings.outDir = std::string(dir);
-    KZF_settings.inputName = std::string("ball");
-
     MPG_IfsQ ifs;
     icosphere(ifs, 2);
+    ifs.setLevelFileNames(std::string(dir), std::string("ball"));
     const size_t nV0 = ifs.getNumberOfVertices();
     bool ok = false;
     const std::vector<uint8_t> stream = compressed(ifs, true, true, ok);
-    KZF_settings.outDir = savedDir;
-    KZF_settings.inputName = savedName;
     ASSERT_TRUE(ok);
     // The face set is now the coarsest level.
     EXPECT_LT(static_cast<size_t>(ifs.getNumberOfVertices()), nV0);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "KZF_LogCapture.h"
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_ByteBuffer.h"
 #include "MPG_Compress.h"
 #include "MPG_Ifs.h"
@@ -34,7 +34,7 @@ void triangle(MPG_IfsQ& ifs) {
 Bytes streamHeader(MPG_IfsQ& ifs, bool& ok, int bitsPerNormal = 9) {
     MPG_ByteBuffer buf;
     LogCapture log;
-    MPG_CompressRun run(ifs, &buf, 10, bitsPerNormal, 6, 10, false, KZF_settings.logStream);
+    MPG_CompressRun run(ifs, &buf, 10, bitsPerNormal, 6, 10, false, COM_GetLogStream());
     ok = run.prepareMesh() && run.quantizeAttributes() && run.writeStreamHeader();
     return buf.bytes();
 }
@@ -202,7 +202,7 @@ TEST(MPG_Compress, AttributesMustCoverTheirBinding) {
         tetrahedron(ifs);
         c.setUp(ifs);
         MPG_ByteBuffer buf;
-        MPG_CompressRun run(ifs, &buf, 10, 9, 6, 10, false, KZF_settings.logStream);
+        MPG_CompressRun run(ifs, &buf, 10, 9, 6, 10, false, COM_GetLogStream());
         const bool ok = run.prepareMesh() && run.quantizeAttributes();
         EXPECT_EQ(ok, c.ok) << c.name;
         EXPECT_EQ(buf.size(), 0u) << c.name;
@@ -216,7 +216,7 @@ TEST(MPG_Compress, UnusedVerticesAreRemovedWithTheirValues) {
     ifs.getCoordIndex() = {1, 2, 3, -1};
     MPG_ByteBuffer buf;
     LogCapture log;
-    MPG_CompressRun run(ifs, &buf, 10, 9, 6, 10, false, KZF_settings.logStream);
+    MPG_CompressRun run(ifs, &buf, 10, 9, 6, 10, false, COM_GetLogStream());
     ASSERT_TRUE(run.prepareMesh());
     EXPECT_EQ(ifs.getCoord(), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
     EXPECT_EQ(ifs.getCoordIndex(), (std::vector<int>{0, 1, 2, -1}));
@@ -348,5 +348,99 @@ TEST(MPG_Compress, ZeroAndNonFiniteNormalsAreCoded) {
     for (int bits : {3, 9, 31}) {
         EXPECT_TRUE(ifs.compress(&buf, 10, bits, 6, 10, false, false)) << bits;
         EXPECT_EQ(buf.bytes().back(), 0xFF);
+    }
+}
+
+namespace {
+
+// A 3 x 3 grid of points as four quads or as eight triangles, with colours and normals under
+// one binding: per vertex one value per point, per face one per face, per corner one value
+// per corner through an index list.
+void bindingGrid(MPG_IfsQ& ifs, MPG_Binding binding, bool quads) {
+    ifs.reset();
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            ifs.getCoord().insert(ifs.getCoord().end(), {float(i), float(j), float((i * 5 + j * 3) % 4) / 4});
+    const int cells[4][4] = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}};
+    std::vector<int>& faces = ifs.getCoordIndex();
+    for (const auto& c : cells) {
+        if (quads)
+            faces.insert(faces.end(), {c[0], c[1], c[2], c[3], -1});
+        else
+            faces.insert(faces.end(), {c[0], c[1], c[2], -1, c[0], c[2], c[3], -1});
+    }
+    const int nF = quads ? 4 : 8;
+    const int nCorners = quads ? 16 : 24;
+    const int n = binding == e_BindingPerVertex ? 9 : binding == e_BindingPerFace ? nF : nCorners;
+    for (int k = 0; k < n; ++k) {
+        ifs.getColor().insert(ifs.getColor().end(), {float(k % 5) / 4, float(k % 3) / 2, float(k % 7) / 6});
+        const float a = 0.4f * float(k);
+        ifs.getNormal().insert(ifs.getNormal().end(), {std::cos(a), std::sin(a), 0.5f});
+    }
+    ifs.setColorPerVertex(binding != e_BindingPerFace);
+    ifs.setNormalPerVertex(binding != e_BindingPerFace);
+    if (binding == e_BindingPerCorner) {
+        int k = 0;
+        for (int v : faces) {
+            ifs.getColorIndex().push_back(v < 0 ? -1 : k);
+            ifs.getNormalIndex().push_back(v < 0 ? -1 : (nCorners - 1 - k));
+            if (v >= 0) ++k;
+        }
+    }
+}
+
+std::string hex(const Bytes& bytes) {
+    std::string s;
+    char b[4];
+    for (uint8_t x : bytes) {
+        std::snprintf(b, sizeof b, "%02x", x);
+        s += b;
+    }
+    return s;
+}
+
+} // namespace
+
+// The values of every binding are written by the traversal and read back by the triangle coder
+// in one order: the streams of each binding on triangles and on quads.
+TEST(MPG_Compress, StreamsOfEveryBindingOnTrianglesAndQuads) {
+    struct Case {
+        MPG_Binding binding;
+        bool quads;
+        const char* stream;
+    };
+    const Case cases[] = {
+        {e_BindingPerVertex, false,
+         "0020e030008000800080008000800080100080008559008400a188d640200000300080003100808ca5681ea8f0e48000"
+         "c080c0564193903f01df61d193705805cafe17f845565c6c23b27b1fa16dbfec7e715f1af8dfe45c0264f155b31b1645"
+         "2690447fffff"},
+        {e_BindingPerVertex, true,
+         "0020e030008000800080008000800080100080008559008400a188d640200000300080003100808ca56817b2cf800090"
+         "2030159064e40fc077d87464dc160172bf85fb60dacb8d84784a291bade2ddd302275eabc8bfff55f2c8395a676452bd"
+         "b6a55d5b62956b6cee7fffff"},
+        {e_BindingPerFace, false,
+         "0020e030008000800080008000800080100080008559008400c190ca0000300080003100808ca5681ea8f0e48000c080"
+         "c0564193903f01dc0a12d0aacb0a6050e4d5a7e9b322b76a3d8b2569b8eff91e0f59ec95a1d396b9e192378868f39507"
+         "890fffff"},
+        {e_BindingPerFace, true,
+         "0020e030008000800080008000800080100080008559008400c190ca0000300080003100808ca56817b2cf8000902030"
+         "159064e40fc07702845e1b59aea12375408b631647d2f08837cb21827e11588b91f0238a9c6db2ffff"},
+        {e_BindingPerCorner, false,
+         "0020e030008000800080008000800080100080008559008400e198ca0000300080003100808ca5681ea8f0e48000c080"
+         "c0564193903f601a1716cb04265d3ca733b1dab355f635c77cad6c3fcbdb5ec50fb7d1ce577c9abce38ce23d97782985"
+         "3d0a7489fd63322ab866fc4ad207d09706e54b67e2fa4b08fe59b8aa63bd7d4a93978fe064114a9e1d8672a6dc1fc57e"
+         "5f100e2f9977832effff"},
+        {e_BindingPerCorner, true,
+         "0020e030008000800080008000800080100080008559008400e198ca0000300080003100808ca56817b2cf8000902030"
+         "159064e40fcd4104e5aec109974f29ccd6f2d65b17b8a003508dd72b956d30bc3fa6e786fe7604bc0c3ff0888697cb29"
+         "bbd851936dda88b049de7c32ab6cc6d01e4a01ac98ab66fdb93a24a420c38407410fffff"},
+    };
+    for (const Case& c : cases) {
+        MPG_IfsQ ifs;
+        bindingGrid(ifs, c.binding, c.quads);
+        MPG_ByteBuffer buf;
+        LogCapture log;
+        ASSERT_TRUE(ifs.compress(&buf, 10, 9, 6, 10, false, false));
+        EXPECT_EQ(hex(buf.bytes()), c.stream) << "binding " << c.binding << (c.quads ? " quads" : " triangles");
     }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_AttributeCoder.h"
 #include "MPG_ByteBuffer.h"
 #include "MPG_MqCoder.h"
@@ -37,23 +37,19 @@ Ints coordinates(int nV) {
     return q;
 }
 
-// The outputs of one representation, with the trees and graphs released at the end.
+// The outputs of one representation.
 struct Representation {
-    std::vector<MPG_TriangleTree*> trees;
-    std::vector<MPG_VertexGraph*> graphs;
+    std::vector<MPG_TriangleTree> trees;
+    std::vector<MPG_VertexGraph> graphs;
     Ints triData, visited, label, father, traversal, faceOrder;
     std::vector<Ints> loops;
     bool ok = false;
     std::string log;
 
-    ~Representation() {
-        for (MPG_TriangleTree* t : trees) delete t;
-        for (MPG_VertexGraph* g : graphs) delete g;
-    }
     Ints codes(int cc = 0) const {
         Ints c;
-        for (int i = 0; i < trees[cc]->getNumberOfTriangles(); ++i)
-            c.push_back(trees[cc]->getCode(i) + 8 * trees[cc]->getPolygonEdge(i));
+        for (int i = 0; i < trees[cc].getNumberOfTriangles(); ++i)
+            c.push_back(trees[cc].getCode(i) + 8 * trees[cc].getPolygonEdge(i));
         return c;
     }
 };
@@ -64,8 +60,8 @@ void represent(Ints faces, Representation& r, const Ints& coords, const MPG_Pred
                const MPG_PredictionParams& texCoord = none(), const Ints& texCoords = {}) {
     char* buffer = nullptr;
     size_t size = 0;
-    FILE* saved = KZF_settings.logStream;
-    KZF_settings.logStream = open_memstream(&buffer, &size);
+    FILE* saved = COM_GetLogStream();
+    COM_SetLogStream(open_memstream(&buffer, &size));
     {
         MPG_MeshTs mesh(faces);
         mesh.setBoundingLoopSink(&r.loops);
@@ -73,8 +69,8 @@ void represent(Ints faces, Representation& r, const Ints& coords, const MPG_Pred
                                           texCoords, r.triData, r.visited, r.label, r.father, r.traversal,
                                           r.faceOrder);
     }
-    std::fclose(KZF_settings.logStream);
-    KZF_settings.logStream = saved;
+    std::fclose(COM_GetLogStream());
+    COM_SetLogStream(saved);
     r.log.assign(buffer, size);
     free(buffer);
 }
@@ -109,8 +105,8 @@ TEST(MPG_Connectivity, Tetrahedron) {
     ASSERT_EQ(r.graphs.size(), 1u);
     bool last, forward, leaf, loop, reversed;
     int length, index;
-    ASSERT_EQ(r.graphs[0]->getNumberOfRuns(), 1);
-    ASSERT_TRUE(r.graphs[0]->getRun(0, last, forward, length, leaf, loop, reversed, index));
+    ASSERT_EQ(r.graphs[0].getNumberOfRuns(), 1);
+    ASSERT_TRUE(r.graphs[0].getRun(0, last, forward, length, leaf, loop, reversed, index));
     EXPECT_TRUE(last && forward && leaf && !loop && !reversed);
     EXPECT_EQ(length, 3);
     EXPECT_EQ(r.visited, (Ints{0, 0, 0, 0}));
@@ -125,7 +121,7 @@ TEST(MPG_Connectivity, Tetrahedron) {
         coder.finish();
         return buffer.bytes();
     };
-    const auto coded = body([&](MPG_MqCoder& c) { EXPECT_TRUE(r.graphs[0]->encode(c)); });
+    const auto coded = body([&](MPG_MqCoder& c) { EXPECT_TRUE(r.graphs[0].encode(c)); });
     const auto expected = body([](MPG_MqCoder& c) {
         c.codeBit(1, ctxVgSimple);
         c.codeBit(1, ctxVgLast);
@@ -193,7 +189,7 @@ TEST(MPG_Connectivity, SmallMeshes) {
         EXPECT_EQ(r.traversal, c.traversal);
         EXPECT_EQ(r.faceOrder, c.faceOrder);
         MPG_BoundingLoop replayed;
-        ASSERT_TRUE(r.graphs[0]->replay(replayed));
+        ASSERT_TRUE(r.graphs[0].replay(replayed));
         Ints loop0;
         replayed.collectLoop(0, loop0);
         EXPECT_EQ(loop0, c.replayed);
@@ -408,11 +404,11 @@ TEST(MPG_Connectivity, ReplayAndCountInvariants) {
         ASSERT_TRUE(r.ok) << r.log;
 
         // Trees of the right size, marks exclusive, boundary edges never crossed.
-        std::FILE* saved = KZF_settings.logStream;
-        KZF_settings.logStream = std::fopen("/dev/null", "w");
+        std::FILE* saved = COM_GetLogStream();
+        COM_SetLogStream(std::fopen("/dev/null", "w"));
         MPG_MeshTs mesh(faces);
-        std::fclose(KZF_settings.logStream);
-        KZF_settings.logStream = saved;
+        std::fclose(COM_GetLogStream());
+        COM_SetLogStream(saved);
         const int nCC = mesh.getNumberOfComponents();
         const int nE = mesh.getNumberOfEdges();
         const int nF = mesh.getNumberOfFaces();
@@ -460,24 +456,24 @@ TEST(MPG_Connectivity, ReplayAndCountInvariants) {
         ASSERT_EQ(static_cast<int>(r.loops.size()), nCC);
         int offset = 0, nT = 0;
         for (int cc = 0; cc < nCC; ++cc) {
-            const int nVcc = r.graphs[cc]->getNumberOfVertices();
+            const int nVcc = r.graphs[cc].getNumberOfVertices();
             EXPECT_EQ(nVcc, mesh.getNumberOfComponentVertices(cc));
             // Every cycle of the vertex graph is closed by one backward run.
             mesh.firstComponent();
             for (int k = 0; k < cc; ++k) mesh.nextComponent();
-            EXPECT_EQ(r.graphs[cc]->getNumberOfBackwardRuns(),
+            EXPECT_EQ(r.graphs[cc].getNumberOfBackwardRuns(),
                       mesh.getNumberOfComponentEdges() - (mesh.getNumberOfComponentFaces(cc) - 1) - nVcc + 1);
-            EXPECT_EQ(static_cast<int>(r.loops[cc].size()), r.trees[cc]->getNumberOfTriangles() + 2);
+            EXPECT_EQ(static_cast<int>(r.loops[cc].size()), r.trees[cc].getNumberOfTriangles() + 2);
             MPG_BoundingLoop replayed;
-            ASSERT_TRUE(r.graphs[cc]->replay(replayed));
+            ASSERT_TRUE(r.graphs[cc].replay(replayed));
             Ints loop0;
             replayed.collectLoop(0, loop0);
             Ints mapped;
             for (int v : loop0) mapped.push_back(v >= 0 && v < nVcc ? r.traversal[offset + v] : -1);
             EXPECT_EQ(mapped, r.loops[cc]) << "component " << cc;
-            checkFacesRebuilt(*r.trees[cc], loop0, r.traversal, offset, mesh, cc);
+            checkFacesRebuilt(r.trees[cc], loop0, r.traversal, offset, mesh, cc);
             offset += nVcc;
-            nT += r.trees[cc]->getNumberOfTriangles();
+            nT += r.trees[cc].getNumberOfTriangles();
         }
         EXPECT_EQ(nT, mesh.getNumberOfTriangles());
     }
@@ -507,16 +503,16 @@ TEST(MPG_Connectivity, TriangleDataUsesEveryValue) {
         texCoord.setPredictionWeights();
 
         Representation r;
-        FILE* saved = KZF_settings.logStream;
-        KZF_settings.logStream = std::fopen("/dev/null", "w");
+        FILE* saved = COM_GetLogStream();
+        COM_SetLogStream(std::fopen("/dev/null", "w"));
         {
             MPG_MeshTs mesh(faces);
             r.ok = mesh.representConnectivity(r.trees, r.graphs, coord, normal, color, texCoord, q, {}, colors,
                                               texCoords, r.triData, r.visited, r.label, r.father, r.traversal,
                                               r.faceOrder);
         }
-        std::fclose(KZF_settings.logStream);
-        KZF_settings.logStream = saved;
+        std::fclose(COM_GetLogStream());
+        COM_SetLogStream(saved);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.triData.size(), 3u * nV + 3u * nF + 2u * nC);
 
@@ -530,12 +526,12 @@ TEST(MPG_Connectivity, TriangleDataUsesEveryValue) {
         int position = 0, offset = 0;
         for (size_t cc = 0; cc < r.trees.size(); ++cc) {
             MPG_BoundingLoop replayed;
-            ASSERT_TRUE(r.graphs[cc]->replay(replayed));
+            ASSERT_TRUE(r.graphs[cc].replay(replayed));
             Ints loop0;
             replayed.collectLoop(0, loop0);
-            ASSERT_TRUE(r.trees[cc]->encodeData(coder, offset, loop0, visited, labels, coord, normal, color, texCoord,
+            ASSERT_TRUE(r.trees[cc].encodeData(coder, offset, loop0, visited, labels, coord, normal, color, texCoord,
                                                 r.triData, position));
-            offset += r.graphs[cc]->getNumberOfVertices();
+            offset += r.graphs[cc].getNumberOfVertices();
         }
         coder.finish();
         EXPECT_EQ(position, static_cast<int>(r.triData.size()));

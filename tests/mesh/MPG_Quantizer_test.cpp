@@ -134,6 +134,34 @@ TEST(MPG_UniformQuantizer, RefusesEmptyBoxAndBadBitCounts)
     EXPECT_TRUE(codeVec.empty());
 }
 
+TEST(MPG_UniformQuantizer, BoxesBeyondTheFloatRangeAreRefused)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        std::vector<float> points;
+        int bits;
+        bool finite;
+    } cases[] = {
+        {"extent overflows", {-2e38f, 0, 0, 2e38f, 1, 1}, 10, false},
+        // extent 3e38 is finite, the padded extent 3e38 + 2 x 3e38 / 4 is not
+        {"padded extent overflows at one bit", {0, 0, 0, 3e38f, 1, 1}, 1, false},
+        {"the same box at three bits", {0, 0, 0, 3e38f, 1, 1}, 3, true},
+        {"an infinite point", {0, 0, 0, inf, 1, 1}, 10, false},
+        {"a first point that is not a number", {nan, 0, 0, 1, 1, 1}, 10, false},
+        {"the largest floats fit", {-1.7e38f, 0, 0, 1.7e38f, 1, 1}, 31, true},
+    };
+    for (const auto& c : cases) {
+        MPG_UniformQuantizer q(3, c.bits);
+        q.fitBoundingBox(c.points);
+        EXPECT_EQ(q.hasFiniteBox(), c.finite) << c.what;
+        std::vector<int> codes = {5};
+        EXPECT_EQ(q.quantizeVector(c.points, codes), c.finite) << c.what;
+        EXPECT_EQ(codes.size(), c.finite ? 6u : 0u) << c.what;
+    }
+}
+
 TEST(MPG_UniformQuantizer, ThirtyOneBitsStayInIntRange)
 {
     MPG_UniformQuantizer q = unitLine(31);

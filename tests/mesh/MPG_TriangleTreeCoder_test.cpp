@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "KZF_Settings.h"
+#include "COM_Log.h"
 #include "MPG_AttributeCoder.h"
 #include "MPG_BoundingLoop.h"
 #include "MPG_MeshTs.h"
@@ -530,19 +530,19 @@ TEST(MPG_TriangleTree, RebuildsFacesAndUsesEveryValue) {
         texCoord.setQuantizer(&texCoordQ);
         for (MPG_AttributeCoder* c : {&coord, &color, &texCoord}) c->setPredictionWeights();
 
-        std::vector<MPG_TriangleTree*> trees;
-        std::vector<MPG_VertexGraph*> graphs;
+        std::vector<MPG_TriangleTree> trees;
+        std::vector<MPG_VertexGraph> graphs;
         Ints triData, visited, label, father, traversal, faceOrder;
-        FILE* saved = KZF_settings.logStream;
-        KZF_settings.logStream = std::fopen("/dev/null", "w");
+        FILE* saved = COM_GetLogStream();
+        COM_SetLogStream(std::fopen("/dev/null", "w"));
         bool represented = false;
         {
             MPG_MeshTs mesh(list);
             represented = mesh.representConnectivity(trees, graphs, coord, normal, color, texCoord, coords, {}, colors,
                                                      texCoords, triData, visited, label, father, traversal, faceOrder);
         }
-        std::fclose(KZF_settings.logStream);
-        KZF_settings.logStream = saved;
+        std::fclose(COM_GetLogStream());
+        COM_SetLogStream(saved);
         ASSERT_TRUE(represented);
         ASSERT_EQ(trees.size(), graphs.size());
 
@@ -555,14 +555,14 @@ TEST(MPG_TriangleTree, RebuildsFacesAndUsesEveryValue) {
             for (size_t cc = 0; cc < trees.size() && coded; ++cc) {
                 MPG_BoundingLoop replayed;
                 Ints loop;
-                graphs[cc]->replay(replayed);
+                graphs[cc].replay(replayed);
                 replayed.collectLoop(0, loop);
                 Ints vertexAt;
                 for (const int v : loop) vertexAt.push_back(traversal[offset + v]);
-                EXPECT_TRUE(rebuildFaces(*trees[cc], vertexAt, rebuilt)) << "component " << cc;
-                coded = trees[cc]->encode(coder) && trees[cc]->encodeData(coder, offset, loop, visited, labels, coord,
+                EXPECT_TRUE(rebuildFaces(trees[cc], vertexAt, rebuilt)) << "component " << cc;
+                coded = trees[cc].encode(coder) && trees[cc].encodeData(coder, offset, loop, visited, labels, coord,
                                                                            normal, color, texCoord, triData, position);
-                offset += graphs[cc]->getNumberOfVertices();
+                offset += graphs[cc].getNumberOfVertices();
             }
         });
         EXPECT_TRUE(coded);
@@ -571,7 +571,5 @@ TEST(MPG_TriangleTree, RebuildsFacesAndUsesEveryValue) {
         EXPECT_EQ(visited, Ints(nV, 1));
         std::sort(rebuilt.begin(), rebuilt.end());
         EXPECT_EQ(rebuilt, facesOf(m.faces));
-        for (MPG_TriangleTree* t : trees) delete t;
-        for (MPG_VertexGraph* g : graphs) delete g;
     }
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 #include <vector>
 
 // A pixel image: the value of an SFImage field and the system's one in-memory image format.
@@ -78,8 +79,9 @@ public:
     bool copyPixels(unsigned char** buffer, int* width, int* height) const;
 
     // Decodes a whole JPEG file into 3-component pixels, bottom row first. Only regular files
-    // of 1 to maxJpegFileBytes bytes are read. mode 24 is RGB decoding (see COM_decodeJpeg).
-    bool readJpegFile(const char* path, int mode, int colours);
+    // of 1 to maxJpegFileBytes bytes are read. mode 24 is RGB decoding (see COM_decodeJpeg),
+    // which also fills the optional warning.
+    bool readJpegFile(const char* path, int mode, int colours, std::string* warning = nullptr);
 
     // Converts to 3 components when needed and encodes into a malloc'd JPEG block (*block,
     // *size); the caller frees it. On failure *block is null and *size 0.

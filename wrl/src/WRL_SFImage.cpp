@@ -89,7 +89,7 @@ bool WRL_SFImage::copyPixels(unsigned char** buffer, int* width, int* height) co
     return true;
 }
 
-bool WRL_SFImage::readJpegFile(const char* path, int mode, int colours)
+bool WRL_SFImage::readJpegFile(const char* path, int mode, int colours, std::string* warning)
 {
     if (!path)
         return false;
@@ -111,7 +111,7 @@ bool WRL_SFImage::readJpegFile(const char* path, int mode, int colours)
     bool ok = false;
     try {
         if (readAll(fd, data, length))
-            ok = COM_decodeJpeg(data, int(length), *this, mode, colours) == 0;
+            ok = COM_decodeJpeg(data, int(length), *this, mode, colours, warning) == 0;
     } catch (...) {
         std::free(data);
         ::close(fd);
