@@ -412,4 +412,24 @@ TEST(KzfcFailures, TextureUrlIsTheImageFileName)
     }
 }
 
+TEST(KzfcFailures, PackedImageIsAtMostAsWideAsAJpeg)
+{
+    // The images are packed side by side into one row; the JPEG library stops at 65,500 pixels.
+    for (const int second : {25500, 25501}) {
+        TempDir dir;
+        writeImage(dir, "a.jpg", 40000, 1, 90);
+        writeImage(dir, "b.jpg", second, 1, 30);
+        dir.write("m.wrl", kHeader + texturedShape("a.jpg", 0, kTexCoord) + texturedShape("b.jpg", 1, kTexCoord));
+        RunResult r = runKzfc({"m.wrl", "o"}, dir.path());
+        if (second == 25500) {
+            EXPECT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.jpg", "b.jpg", "m.wrl", "o.jpg", "o.wrl"}));
+        } else {
+            EXPECT_EQ(r.exitCode, 255);
+            EXPECT_EQ(r.err, errorLine("Encoding flat jpeg image file failed."));
+            EXPECT_EQ(dir.list(), kInputs);
+        }
+    }
+}
+
 }  // namespace
