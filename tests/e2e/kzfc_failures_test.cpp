@@ -331,10 +331,14 @@ TEST(KzfcFailures, SignalsWhileWritingKeepTheEarlierOutput)
     for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
         TempDir dir;
         dir.write("m.wrl", scene);
-        dir.write("o.wrl", "earlier scene\n");
-        Interruption interruption{[&] { return !temporaries(dir).empty(); }, sig};
-        RunResult r = runProgram({KZFC_BINARY, "m.wrl", "o"}, dir.path(), 120, {}, &interruption);
-        ASSERT_TRUE(r.signalSent) << sig << ": the run ended before it wrote " << r.err;
+        RunResult r;
+        // The write may be over before it is seen on a fast machine: a few tries.
+        for (int attempt = 0; attempt < 5 && !r.signalSent; ++attempt) {
+            dir.write("o.wrl", "earlier scene\n");
+            Interruption interruption{[&] { return !temporaries(dir).empty(); }, sig};
+            r = runProgram({KZFC_BINARY, "m.wrl", "o"}, dir.path(), 120, {}, &interruption);
+        }
+        ASSERT_TRUE(r.signalSent) << sig << ": every run ended before it was seen writing " << r.err;
         EXPECT_EQ(r.signal, sig) << r.exitCode << r.err;
         EXPECT_EQ(dir.read("o.wrl"), "earlier scene\n") << sig;
         std::vector<std::string> files = dir.list();
