@@ -32,6 +32,7 @@ void represent(benchmark::State& state, const std::vector<int>& faces) {
     const MPG_PredictionParams coord{1, 2, 10, {1.0f, 1.0f, -1.0f}};
     const MPG_PredictionParams none;
     const std::vector<int> empty;
+    const MPG_PerAttribute<std::vector<int>> values = {coords, empty, empty, empty};
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<int> list = faces;
@@ -40,8 +41,8 @@ void represent(benchmark::State& state, const std::vector<int>& faces) {
         std::vector<MPG_VertexGraph> graphs;
         std::vector<int> triData, visited, label, father, traversal, faceOrder;
         state.ResumeTiming();
-        const bool ok = mesh->representConnectivity(trees, graphs, coord, none, none, none, coords, empty, empty,
-                                                    empty, triData, visited, label, father, traversal, faceOrder);
+        const bool ok = mesh->representConnectivity(trees, graphs, {coord, none, none, none}, values, triData,
+                                                    visited, label, father, traversal, faceOrder);
         state.PauseTiming();
         if (!ok || static_cast<int>(traversal.size()) != nV) state.SkipWithError("representation failed");
         delete mesh;

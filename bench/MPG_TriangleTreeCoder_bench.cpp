@@ -63,7 +63,7 @@ void triangleTree(benchmark::State& state) {
         std::vector<int> visited(nVt, 0);
         int position = 0;
         const bool ok = tree.encode(coder) &&
-                        tree.encodeData(coder, 0, loop, visited, labels, coord, none, none, none, triData, position);
+                        tree.encodeData(coder, 0, loop, visited, labels, {coord, none, none, none}, triData, position);
         coder.finish();
         if (!ok) state.SkipWithError("coding failed");
         bytes = buf.size();

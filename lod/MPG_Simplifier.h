@@ -5,6 +5,7 @@
 
 #include "MPG_Ifs.h"
 #include "MPG_SimplifierGeometry.h"
+#include "MPG_UnionFind.h"
 
 class MPG_IndexedHeap;
 namespace smp {
@@ -103,7 +104,8 @@ public:
     int fanNeighbour(int t, int v, int direction);
     // Edge records by corner (MPG_SimplifierEdgeLookup.cpp): _pCornerEdge from the edge records;
     // the record of edge {u, w} of triangle t (the hash table when the corner has none); and
-    // _smpNextTriangle through it.
+    // the triangle across the edge of t from v to its next (direction 0) or previous (1) corner
+    // through it (-1 when none, also after a message for a missing corner or edge).
     void buildCornerEdges();
     const _smpEdge* triangleEdge(int t, int u, int w);
     int nextTriangle(int t, int v, int direction);
@@ -259,7 +261,7 @@ namespace smp {
 
 // ---- Implicit topology ----
 // Root of x with path compression; iterative.
-int _smpFindRoot(int x, int* parents);
+inline int _smpFindRoot(int x, int* parents) { return MPG_findRoot(parents, x); }
 // The root rule: x when it is its own parent, else its parent when that is a root, else _smpFindRoot.
 inline int _smpRoot(int x, int* parents) {
     int p = parents[x];
@@ -267,9 +269,6 @@ inline int _smpRoot(int x, int* parents) {
     if (parents[p] == p) return p;
     return _smpFindRoot(x, parents);
 }
-// Triangle across the edge of t from v to its next (direction 0) or previous (1) corner; input
-// indices only. -1 when there is none, also after a message for a missing corner or edge.
-int _smpNextTriangle(int t, const int* faces, _smpHashTable* table, int v, int direction);
 // Roots and input indices of t's corners, rotated so that the corner whose root is v comes
 // first; 0 when no corner has root v.
 int _smpRotateTriangle(int v, int* parents, const int* inputCorners, int* roots, int* inputs);

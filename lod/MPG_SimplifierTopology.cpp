@@ -8,38 +8,6 @@
 
 namespace smp {
 
-int _smpFindRoot(int x, int* parents) {
-    int root = x;
-    while (parents[root] != root) root = parents[root];
-    while (parents[x] != root) {
-        int next = parents[x];
-        parents[x] = root;
-        x = next;
-    }
-    return root;
-}
-
-int _smpNextTriangle(int t, const int* faces, _smpHashTable* table, int v, int direction) {
-    const int* c = faces + 3 * static_cast<size_t>(t);
-    int k = 0;
-    while (k < 3 && c[k] != v) ++k;
-    if (k == 3) {
-        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): vertex %d not in triangle\n", v);
-        return -1;
-    }
-    int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
-    const _smpEdge* edge = _smpFindEdge(table, v, d);
-    if (edge == nullptr) {
-        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): edge %d %d not found in edge table\n", v, d);
-        return -1;
-    }
-    // Direction 0: t runs v -> d, the neighbour runs d -> v; direction 1 the reverse. Slot 0 runs
-    // vHigh -> vLow.
-    int from = direction == 0 ? d : v;
-    int to = direction == 0 ? v : d;
-    return edge->triangle[from > to ? 0 : 1];
-}
-
 int _smpRotateTriangle(int v, int* parents, const int* inputCorners, int* roots, int* inputs) {
     int r[3];
     int k = -1;

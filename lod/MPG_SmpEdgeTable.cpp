@@ -167,44 +167,6 @@ _smpEdge* _smpFindEdge(_smpHashTable* table, int a, int b) {
     return static_cast<_smpEdge*>(_smpHashFindFirst(table, &key));
 }
 
-int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT, const int* faces) {
-    const int room = *count;
-    _smpHashRelease(table);
-    if (_smpHashInit(table, _smpFloorLog2(room), _smpEdgeHash, _smpEdgeEqual, nullptr) == 0) {
-        logNoMemory();
-        throw std::bad_alloc();
-    }
-    int n = 0;
-    for (int t = 0; t < nT; ++t) {
-        const int* f = faces + 3 * static_cast<size_t>(t);
-        for (int c = 0; c < 3; ++c) {
-            const int u = f[c];
-            const int w = f[c == 2 ? 0 : c + 1];
-            const int slot = u > w ? 0 : 1;
-            _smpEdge* found = _smpFindEdge(table, u, w);
-            if (found != nullptr) {
-                addTriangle(*found, slot, t);
-                continue;
-            }
-            if (n >= room) {
-                logNoMemory();
-                _smpHashRelease(table);
-                return 0;
-            }
-            _smpEdge& e = edges[n];
-            newEdge(e, u > w ? u : w, u > w ? w : u, slot, t);
-            if (_smpHashInsert(table, &e, &e) == 0) {
-                logNoMemory();
-                _smpHashRelease(table);
-                throw std::bad_alloc();
-            }
-            ++n;
-        }
-    }
-    *count = n;
-    return 1;
-}
-
 int _smpCollectEdges(int* count, _smpEdge* edges, int nT, const int* faces) {
     const int room = *count;
     const size_t nCorners = 3 * static_cast<size_t>(nT > 0 ? nT : 0);

@@ -77,20 +77,15 @@ int _smpEdgeEqual(const void* item, const void* key);
 // The record of the undirected edge {a, b}, or null.
 _smpEdge* _smpFindEdge(_smpHashTable* table, int a, int b);
 
-// Fills edges (room for *count records; *count is also the expected edge count) with one record
-// per undirected edge of the nT triangles, in order of first appearance, and the table with
-// them. On success *count is the number of records and the result 1. With more edges than room
-// the message is logged, the table released, and the result 0; exhausted memory logs the same
-// message, releases the table and throws std::bad_alloc.
-int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT, const int* faces);
-// The records of _smpBuildEdgeTable (same fields, same order) without the hash table: the
-// corners are grouped by their smaller vertex, so that each lookup scans the few edges of one
-// vertex. Same results, messages and exceptions as _smpBuildEdgeTable (room *count, count out).
+// Fills edges (room for *count records) with one record per undirected edge of the nT
+// triangles, in order of first appearance: the corners are grouped by their smaller vertex, so
+// that each lookup scans the few edges of one vertex. On success *count is the number of records
+// and the result 1. With more edges than room the message is logged and the result 0; exhausted
+// memory logs the same message and throws std::bad_alloc.
 int _smpCollectEdges(int* count, _smpEdge* edges, int nT, const int* faces);
-// The table rebuilt over n records already made by _smpBuildEdgeTable (moved to a new array):
-// 2^floor(log2 n) buckets, the records inserted in order, so that the table is the one
-// _smpBuildEdgeTable would make with room n. On exhausted memory the message is logged, the
-// table released, and std::bad_alloc thrown.
+// The table over n records made by _smpCollectEdges: 2^floor(log2 n) buckets, the records
+// inserted in order. On exhausted memory the message is logged, the table released, and
+// std::bad_alloc thrown.
 int _smpIndexEdgeRecords(_smpEdge* edges, int n, _smpHashTable* table);
 
 } // namespace smp

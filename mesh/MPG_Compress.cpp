@@ -7,13 +7,14 @@
 #include "MPG_TriangleTree.h"
 #include "MPG_VertexGraph.h"
 
-MPG_CompressRun::MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNormal,
-                                 int bitsPerColor, int bitsPerTexCoord, bool hierarchicalMode, FILE* log)
-    : _coordCoder(e_AttrCoord, e_BindingNone, e_PredNone), _normalCoder(e_AttrNormal, e_BindingNone, e_PredNone),
-      _colorCoder(e_AttrColor, e_BindingNone, e_PredNone), _texCoordCoder(e_AttrTexCoord, e_BindingNone, e_PredNone),
-      _numberOfComponents(0), _ifs(ifs), _pBuffer(buffer), _bitsPerCoord(bitsPerCoord),
-      _bitsPerNormal(bitsPerNormal), _bitsPerColor(bitsPerColor), _bitsPerTexCoord(bitsPerTexCoord),
-      _hierarchicalMode(hierarchicalMode), _log(log) {}
+MPG_CompressRun::MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, const MPG_PerAttribute<int>& bits,
+                                 bool hierarchicalMode, FILE* log)
+    : _coders{MPG_AttributeCoder(e_AttrCoord, e_BindingNone, e_PredNone),
+              MPG_AttributeCoder(e_AttrNormal, e_BindingNone, e_PredNone),
+              MPG_AttributeCoder(e_AttrColor, e_BindingNone, e_PredNone),
+              MPG_AttributeCoder(e_AttrTexCoord, e_BindingNone, e_PredNone)},
+      _numberOfComponents(0), _ifs(ifs), _pBuffer(buffer), _bits(bits), _hierarchicalMode(hierarchicalMode),
+      _log(log) {}
 
 MPG_CompressRun::~MPG_CompressRun() = default;
 
@@ -29,14 +30,14 @@ bool MPG_IfsQ::compress(MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNor
     std::fprintf(log, "  saveWrlLevels      = %s\n", saveWrlLevels ? "true" : "false");
     if (buffer == nullptr) return false;
 
-    MPG_CompressRun run(*this, buffer, bitsPerCoord, bitsPerNormal, bitsPerColor, bitsPerTexCoord,
-                        hierarchicalMode, log);
+    const MPG_PerAttribute<int> bits = {bitsPerCoord, bitsPerNormal, bitsPerColor, bitsPerTexCoord};
+    MPG_CompressRun run(*this, buffer, bits, hierarchicalMode, log);
     if (!run.prepareMesh()) return false;
     // In hierarchical mode the face set becomes its coarsest level, coded as the base mesh, and
     // the finer levels follow as refinement layers.
     MPG_CompressLevels levels;
     if (hierarchicalMode) {
-        if (!levels.prepareLevels(*this, bitsPerCoord, bitsPerNormal, bitsPerColor, bitsPerTexCoord, saveWrlLevels,
+        if (!levels.prepareLevels(*this, bits, saveWrlLevels,
                                   _levelOutDir ? _levelOutDir->c_str() : nullptr,
                                   _levelInputName ? _levelInputName->c_str() : nullptr))
             return false;
@@ -44,6 +45,5 @@ bool MPG_IfsQ::compress(MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNor
     if (!run.quantizeAttributes() || !run.buildConnectivity() || !run.writeStreamHeader() || !run.encodeBaseLayer())
         return false;
     return !hierarchicalMode ||
-           levels.encodeRefinementLayers(buffer, run._coordCoder, run._normalCoder, run._colorCoder,
-                                         run._texCoordCoder, run._v_traversal, run._faceOrder, run._triData);
+           levels.encodeRefinementLayers(buffer, run._coders, run._v_traversal, run._faceOrder, run._triData);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MPG_AttributeCoder.h"
+#include "MPG_Attributes.h"
 #include "MPG_Stitches.h"
 #include "MPG_TriangleTree.h"
 #include "MPG_VertexGraph.h"
@@ -37,8 +38,9 @@ class MPG_MeshTs;
 // writeStreamHeader.
 class MPG_CompressRun {
 public:
-    MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNormal,
-                    int bitsPerColor, int bitsPerTexCoord, bool hierarchicalMode, FILE* log);
+    // bits: the bit count of every attribute.
+    MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, const MPG_PerAttribute<int>& bits, bool hierarchicalMode,
+                    FILE* log);
     ~MPG_CompressRun();
     MPG_CompressRun(const MPG_CompressRun&) = delete;
     MPG_CompressRun& operator=(const MPG_CompressRun&) = delete;
@@ -61,14 +63,8 @@ public:
     // Number of faces of a face list, counted as the mesh counts them.
     static int countFaces(const std::vector<int>& faces);
 
-    MPG_AttributeCoder _coordCoder;
-    MPG_AttributeCoder _normalCoder;
-    MPG_AttributeCoder _colorCoder;
-    MPG_AttributeCoder _texCoordCoder;
-    std::vector<int> _coordValues;
-    std::vector<int> _normalValues;
-    std::vector<int> _colorValues;
-    std::vector<int> _texCoordValues;
+    MPG_PerAttribute<MPG_AttributeCoder> _coders;
+    MPG_PerAttribute<std::vector<int>> _values; // quantised, indexed by vertex, face or corner
     int _numberOfComponents;
 
     std::unique_ptr<MPG_MeshTs> _pMeshTs;
@@ -87,10 +83,7 @@ public:
 private:
     MPG_IfsQ& _ifs;
     MPG_ByteBuffer* _pBuffer;
-    int _bitsPerCoord;
-    int _bitsPerNormal;
-    int _bitsPerColor;
-    int _bitsPerTexCoord;
+    MPG_PerAttribute<int> _bits;
     bool _hierarchicalMode;
     FILE* _log;
 };

@@ -47,8 +47,7 @@ bool MPG_CompressRun::encodeBaseLayer() {
         // A stitch that cannot be coded would be read as another one: the stream is refused.
         if (!_stitches.encode(s, e, stitchStack, coder)) return false;
         if (!tt.encode(coder)) return false;
-        if (!tt.encodeData(coder, s, loop, _visited, _traversalLabels, _coordCoder, _normalCoder, _colorCoder,
-                            _texCoordCoder, _triData, position))
+        if (!tt.encodeData(coder, s, loop, _visited, _traversalLabels, _coders, _triData, position))
             return false;
 
         _trees[k] = MPG_TriangleTree();

@@ -10,8 +10,7 @@ bool MPG_CompressRun::buildConnectivity() {
     _v_label.clear();
     _pMeshTs->setReleaseTopologyAfterTraversal(true);
     const bool represented = _pMeshTs->representConnectivity(
-        _trees, _vertexGraphs, _coordCoder, _normalCoder, _colorCoder, _texCoordCoder, _coordValues, _normalValues,
-        _colorValues, _texCoordValues, _triData, _visited, _v_label, _v_father, _v_traversal, _faceOrder);
+        _trees, _vertexGraphs, _coders, _values, _triData, _visited, _v_label, _v_father, _v_traversal, _faceOrder);
     // The later stages read only what the traversal handed out.
     _pMeshTs.reset();
     if (!represented) return false;

@@ -28,8 +28,8 @@ bool MPG_CompressRun::writeStreamHeader() {
     }
     if (!writer.putBits(6, crease)) return false;
 
-    const MPG_AttributeCoder* coders[4] = {&_coordCoder, &_normalCoder, &_colorCoder, &_texCoordCoder};
-    for (const MPG_AttributeCoder* coder : coders) {
+    for (const MPG_AttributeCoder& attribute : _coders) {
+        const MPG_AttributeCoder* coder = &attribute;
         const int binding = coder->getBinding();
         if (binding < e_BindingNone || binding > e_BindingPerCorner) return false;
         if (!writer.putBits(2, binding)) return false;

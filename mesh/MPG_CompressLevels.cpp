@@ -18,8 +18,8 @@
 // The working data of one refinement layer. The coarse mesh is built once, for the split
 // and for the coding; the fine mesh lives only as long as the split needs it.
 struct MPG_RefinementLayer {
-    std::vector<int> fine[4];       // quantised values of the fine level
-    std::vector<int> prediction[4]; // per fine vertex, its coarse vertex's value
+    MPG_PerAttribute<std::vector<int>> fine;       // quantised values of the fine level
+    MPG_PerAttribute<std::vector<int>> prediction; // per fine vertex, its coarse vertex's value
     std::vector<int> cluster;       // per fine vertex, its coarse vertex in the decoder's order
     std::vector<int> order;         // fine faces: the coarse faces' in the decoder's order, then the collapsing ones
     std::vector<int> fineFaces;     // the fine faces in that order
@@ -38,11 +38,10 @@ struct MPG_RefinementLayer {
 
 namespace {
 
-// In the order of the value kinds, so an attribute index selects its contexts directly.
-enum { e_Coord = e_ValueCoord, e_Normal = e_ValueNormal, e_Color = e_ValueColor, e_TexCoord = e_ValueTexCoord };
-
-// Ints per value of each attribute: coordinates, one normal code, colours, texture coordinates.
-const int kTuple[4] = {3, 1, 3, 2};
+// An attribute index selects its value contexts directly.
+static_assert(int(e_Coord) == int(e_ValueCoord) && int(e_Normal) == int(e_ValueNormal) &&
+                  int(e_Color) == int(e_ValueColor) && int(e_TexCoord) == int(e_ValueTexCoord),
+              "attributes and value kinds in one order");
 
 bool writeSmoothing(MPG_BitWriter& writer, const MPG_SmoothingStep& s) {
     const bool on = s._steps > 0 && (s._lambda != 0 || s._mu != 0);
@@ -63,11 +62,11 @@ std::string MPG_levelFileName(const char* outDir, const char* inputName, int n) 
 }
 
 MPG_CompressLevels::MPG_CompressLevels()
-    : _clustSurf(3), _binding{0, 0, 0, 0}, _pBuffer(nullptr), _pCoder{nullptr, nullptr, nullptr, nullptr},
+    : _clustSurf(3), _binding{0, 0, 0, 0}, _pBuffer(nullptr), _pCoders(nullptr),
       _pTriData(nullptr), _layerNumber(1), _refinementCounter(0), _smoothing{} {}
 
-bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, int bitsPerCoord, int /*bitsPerNormal*/, int bitsPerColor,
-                                       int bitsPerTexCoord, bool saveWrlLevels, const char* outDir,
+bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, const MPG_PerAttribute<int>& bits, bool saveWrlLevels,
+                                       const char* outDir,
                                        const char* inputName) {
     _clustSurf.setIfsQ(ifs);
     // A tree polygon that holds an edge of the mesh boundary has no place a decoder can find
@@ -98,16 +97,16 @@ bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, int bitsPerCoord, int /*bi
     // The quantiser boxes cover every level: fitted to the input and grown over the simplified
     // levels, whose merged positions may lie outside it. One level keeps the plain stream.
     if (levels > 1) {
-        MPG_UniformQuantizer* q = ifs.getCoordQuantizer(bitsPerCoord);
+        MPG_UniformQuantizer* q = ifs.getCoordQuantizer(bits[e_Coord]);
         if (q == nullptr) return false;
         for (int k = 1; k < levels; ++k) q->growBox(_clustSurf.getNumberOfVertices(k), _clustSurf.getCoordData(k, 0));
         if (_clustSurf.getColorBinding() != e_BindingNone) {
-            q = ifs.getColorQuantizer(bitsPerColor);
+            q = ifs.getColorQuantizer(bits[e_Color]);
             if (q == nullptr) return false;
             for (int k = 1; k < levels; ++k) q->growBox(_clustSurf.getNumberOfColors(k), _clustSurf.getColorData(k, 0));
         }
         if (_clustSurf.getTexCoordBinding() != e_BindingNone) {
-            q = ifs.getTexCoordQuantizer(bitsPerTexCoord);
+            q = ifs.getTexCoordQuantizer(bits[e_TexCoord]);
             if (q == nullptr) return false;
             for (int k = 1; k < levels; ++k)
                 q->growBox(_clustSurf.getNumberOfTexCoords(k), _clustSurf.getTexCoordData(k, 0));
@@ -129,9 +128,9 @@ bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, int bitsPerCoord, int /*bi
     return true;
 }
 
-bool MPG_CompressLevels::quantizeLevel(int level, std::vector<int> (&values)[4]) const {
+bool MPG_CompressLevels::quantizeLevel(int level, MPG_PerAttribute<std::vector<int>>& values) const {
     std::vector<float> floats;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < MPG_kNumberOfAttributes; ++k) {
         values[k].clear();
         if (_binding[k] == e_BindingNone) continue;
         bool ok = false;
@@ -144,32 +143,28 @@ bool MPG_CompressLevels::quantizeLevel(int level, std::vector<int> (&values)[4])
         if (!ok) return false;
         if (floats.empty()) continue;
         if (k == e_Normal) {
-            MPG_NormalQuantizer* q = _pCoder[k]->getNormalQuantizer();
+            MPG_NormalQuantizer* q = (*_pCoders)[k].getNormalQuantizer();
             if (q == nullptr || !q->quantizeVector(floats, values[k])) return false;
         } else {
-            MPG_UniformQuantizer* q = _pCoder[k]->getQuantizer();
+            MPG_UniformQuantizer* q = (*_pCoders)[k].getQuantizer();
             if (q == nullptr || !q->quantizeVector(floats, values[k])) return false;
         }
     }
     return true;
 }
 
-bool MPG_CompressLevels::encodeRefinementLayers(MPG_ByteBuffer* buffer, MPG_AttributeCoder& coordCoder,
-                                                MPG_AttributeCoder& normalCoder, MPG_AttributeCoder& colorCoder,
-                                                MPG_AttributeCoder& texCoordCoder, const std::vector<int>& vertexOrder,
-                                                const std::vector<int>& faceOrder, const std::vector<int>& triData) {
+bool MPG_CompressLevels::encodeRefinementLayers(MPG_ByteBuffer* buffer, MPG_PerAttribute<MPG_AttributeCoder>& coders,
+                                                const std::vector<int>& vertexOrder, const std::vector<int>& faceOrder,
+                                                const std::vector<int>& triData) {
     const int levels = _clustSurf.getNumberOfLevels();
     if (levels <= 1) return true;
     if (buffer == nullptr) return false;
     _pBuffer = buffer;
-    _pCoder[e_Coord] = &coordCoder;
-    _pCoder[e_Normal] = &normalCoder;
-    _pCoder[e_Color] = &colorCoder;
-    _pCoder[e_TexCoord] = &texCoordCoder;
+    _pCoders = &coders;
     _pTriData = &triData;
     // Refinement trees carry no per-vertex values; the residues do.
-    for (MPG_AttributeCoder* coder : _pCoder)
-        if (coder->getBinding() == e_BindingPerVertex) coder->setBinding(e_BindingNone);
+    for (MPG_AttributeCoder& coder : coders)
+        if (coder.getBinding() == e_BindingPerVertex) coder.setBinding(e_BindingNone);
     if (!quantizeLevel(levels - 1, _coarse)) return false;
     _smoothing[0] = MPG_SmoothingStep{};
     _smoothing[1] = MPG_SmoothingStep{};
@@ -223,9 +218,9 @@ bool MPG_CompressLevels::predictFineLevel(int f, MPG_RefinementLayer& layer) con
     const int nVc = _clustSurf.getNumberOfVertices(f + 1);
     const int* map = _clustSurf.getVertexMap(f);
     // Each fine vertex starts from its coarse vertex's value.
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < MPG_kNumberOfAttributes; ++k) {
         if (_binding[k] != e_BindingPerVertex) continue;
-        const int t = kTuple[k];
+        const int t = MPG_kValueInts[k];
         if (_coarse[k].size() < static_cast<size_t>(nVc) * t || layer.fine[k].size() < static_cast<size_t>(nVf) * t)
             return false;
         std::vector<int>& prediction = layer.prediction[k];
@@ -338,8 +333,7 @@ bool MPG_CompressLevels::codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLa
         for (int t : layer.treesOf[cc]) {
             const MPG_TriangleTree& tree = layer.trees[t];
             if (!tree.encode(coder)) return false;
-            if (!tree.encodeData(coder, 0, none, noVisited, none, *_pCoder[e_Coord], *_pCoder[e_Normal],
-                                 *_pCoder[e_Color], *_pCoder[e_TexCoord], *_pTriData, readPosition))
+            if (!tree.encodeData(coder, 0, none, noVisited, none, *_pCoders, *_pTriData, readPosition))
                 return false;
         }
     }
@@ -350,10 +344,10 @@ bool MPG_CompressLevels::codeResidues(MPG_MqCoder& coder, int nVf, const MPG_Ref
     for (const std::vector<int>& trees : layer.treesOf)
         for (int t : trees) {
             const std::vector<int>& loop = layer.loops[t];
-            for (int k = 0; k < 4; ++k) {
+            for (int k = 0; k < MPG_kNumberOfAttributes; ++k) {
                 if (_binding[k] != e_BindingPerVertex) continue;
-                const int tuple = kTuple[k];
-                const int bits = _pCoder[k]->getBits();
+                const int tuple = MPG_kValueInts[k];
+                const int bits = (*_pCoders)[k].getBits();
                 for (int q : loop) {
                     if (q < 0 || q >= nVf) return false;
                     int residual[3];
@@ -389,6 +383,6 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
     coder.codeBypassBit(0);
     coder.finish();
     // 19. The fine level is the next layer's coarse level.
-    for (int k = 0; k < 4; ++k) _coarse[k].swap(layer.fine[k]);
+    for (int k = 0; k < MPG_kNumberOfAttributes; ++k) _coarse[k].swap(layer.fine[k]);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MPG_Attributes.h"
 #include "MPG_ClustSurf.h"
 
 class MPG_AttributeCoder;
@@ -37,8 +38,8 @@ public:
     // level, and makes the face set the coarsest level. An open mesh is simplified without
     // boundary collapses. False on a failed build, quantiser or level fetch, and when there is
     // more than one level and an attribute is bound per face or per corner.
-    bool prepareLevels(MPG_IfsQ& ifs, int bitsPerCoord, int bitsPerNormal, int bitsPerColor, int bitsPerTexCoord,
-                       bool saveWrlLevels, const char* outDir, const char* inputName);
+    bool prepareLevels(MPG_IfsQ& ifs, const MPG_PerAttribute<int>& bits, bool saveWrlLevels, const char* outDir,
+                       const char* inputName);
     int getNumberOfLevels() const { return _clustSurf.getNumberOfLevels(); }
     const MPG_ClustSurf& getClustSurf() const { return _clustSurf; }
 
@@ -46,10 +47,9 @@ public:
     // order of the base mesh's vertices (v_traversal), faceOrder its faces in the order the
     // decoder meets them, triData the base mesh's value array. The coders' per-vertex bindings
     // are switched off for the trees. Nothing is written when there is one level.
-    bool encodeRefinementLayers(MPG_ByteBuffer* buffer, MPG_AttributeCoder& coordCoder,
-                                MPG_AttributeCoder& normalCoder, MPG_AttributeCoder& colorCoder,
-                                MPG_AttributeCoder& texCoordCoder, const std::vector<int>& vertexOrder,
-                                const std::vector<int>& faceOrder, const std::vector<int>& triData);
+    bool encodeRefinementLayers(MPG_ByteBuffer* buffer, MPG_PerAttribute<MPG_AttributeCoder>& coders,
+                                const std::vector<int>& vertexOrder, const std::vector<int>& faceOrder,
+                                const std::vector<int>& triData);
 
 private:
     // One layer refining coarse level f + 1 into level f, in the steps below.
@@ -64,18 +64,18 @@ private:
     bool splitFineLevel(int nVf, MPG_RefinementLayer& layer);
     bool codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLayer& layer) const;
     bool codeResidues(MPG_MqCoder& coder, int nVf, const MPG_RefinementLayer& layer) const;
-    bool quantizeLevel(int level, std::vector<int> (&values)[4]) const;
+    bool quantizeLevel(int level, MPG_PerAttribute<std::vector<int>>& values) const;
 
     MPG_ClustSurf _clustSurf;
     // Per attribute (coordinates, normals, colours, texture coordinates) of the face set.
-    int _binding[4];
+    MPG_PerAttribute<int> _binding;
     // State carried from layer to layer.
     MPG_ByteBuffer* _pBuffer;
-    MPG_AttributeCoder* _pCoder[4];
+    MPG_PerAttribute<MPG_AttributeCoder>* _pCoders;
     const std::vector<int>* _pTriData;
     int _layerNumber;
     int _refinementCounter;
-    std::vector<int> _coarse[4];
+    MPG_PerAttribute<std::vector<int>> _coarse;
     std::vector<int> _vertexOrder;
     std::vector<int> _faceOrder;
     MPG_SmoothingStep _smoothing[2];

@@ -120,26 +120,25 @@ bool MPG_CompressRun::quantizeAttributes() {
         _pMeshTs.reset(new MPG_MeshTs(ifs.getCoordIndex()));
     _numberOfComponents = _pMeshTs->getNumberOfComponents();
 
-    _coordCoder = MPG_AttributeCoder(e_AttrCoord, ifs.getCoordBinding(), e_PredParallelogram);
-    _normalCoder = MPG_AttributeCoder(e_AttrNormal, ifs.getNormalBinding(), e_PredNone);
-    _colorCoder = MPG_AttributeCoder(e_AttrColor, ifs.getColorBinding(), predictionMode(ifs.getColorBinding()));
-    _texCoordCoder =
+    _coders[e_Coord] = MPG_AttributeCoder(e_AttrCoord, ifs.getCoordBinding(), e_PredParallelogram);
+    _coders[e_Normal] = MPG_AttributeCoder(e_AttrNormal, ifs.getNormalBinding(), e_PredNone);
+    _coders[e_Color] = MPG_AttributeCoder(e_AttrColor, ifs.getColorBinding(), predictionMode(ifs.getColorBinding()));
+    _coders[e_TexCoord] =
         MPG_AttributeCoder(e_AttrTexCoord, ifs.getTexCoordBinding(), predictionMode(ifs.getTexCoordBinding()));
 
-    _coordCoder.setQuantizer(ifs.getCoordQuantizer(_bitsPerCoord));
-    _normalCoder.setNormalQuantizer(ifs.getNormalQuantizer(_bitsPerNormal));
-    _colorCoder.setQuantizer(ifs.getColorQuantizer(_bitsPerColor));
-    _texCoordCoder.setQuantizer(ifs.getTexCoordQuantizer(_bitsPerTexCoord));
-    _coordCoder.setPredictionWeights();
-    _normalCoder.setPredictionWeights();
-    _colorCoder.setPredictionWeights();
-    _texCoordCoder.setPredictionWeights();
+    _coders[e_Coord].setQuantizer(ifs.getCoordQuantizer(_bits[e_Coord]));
+    _coders[e_Normal].setNormalQuantizer(ifs.getNormalQuantizer(_bits[e_Normal]));
+    _coders[e_Color].setQuantizer(ifs.getColorQuantizer(_bits[e_Color]));
+    _coders[e_TexCoord].setQuantizer(ifs.getTexCoordQuantizer(_bits[e_TexCoord]));
+    for (MPG_AttributeCoder& coder : _coders) coder.setPredictionWeights();
 
     // A box that overflows the float range has no codes for its values.
     const struct {
         const MPG_AttributeCoder& coder;
         const char* name;
-    } boxes[] = {{_coordCoder, "coordinate"}, {_colorCoder, "color"}, {_texCoordCoder, "texture coordinate"}};
+    } boxes[] = {{_coders[e_Coord], "coordinate"},
+                 {_coders[e_Color], "color"},
+                 {_coders[e_TexCoord], "texture coordinate"}};
     for (const auto& b : boxes) {
         const MPG_UniformQuantizer* q = b.coder.getQuantizer();
         if (b.coder.getBinding() == e_BindingNone || q == nullptr || q->hasFiniteBox()) continue;
@@ -147,26 +146,24 @@ bool MPG_CompressRun::quantizeAttributes() {
         return false;
     }
 
-    _coordValues.clear();
-    _normalValues.clear();
-    _colorValues.clear();
-    _texCoordValues.clear();
-    if (_coordCoder.getBinding() != e_BindingNone &&
-        !quantizeLinear(_coordCoder.getQuantizer(), ifs.getCoord(), std::vector<int>(), _coordValues))
+    for (std::vector<int>& values : _values) values.clear();
+    if (_coders[e_Coord].getBinding() != e_BindingNone &&
+        !quantizeLinear(_coders[e_Coord].getQuantizer(), ifs.getCoord(), std::vector<int>(), _values[e_Coord]))
         return false;
-    if (_normalCoder.getBinding() != e_BindingNone) {
-        MPG_NormalQuantizer* q = _normalCoder.getNormalQuantizer();
+    if (_coders[e_Normal].getBinding() != e_BindingNone) {
+        MPG_NormalQuantizer* q = _coders[e_Normal].getNormalQuantizer();
         if (q == nullptr) return false;
-        const bool ok = ifs.getNormalIndex().empty() ? q->quantizeVector(ifs.getNormal(), _normalValues)
-                                                     : q->quantizeIndexed(ifs.getNormal(), ifs.getNormalIndex(),
-                                                                          _normalValues);
+        const bool ok = ifs.getNormalIndex().empty()
+                            ? q->quantizeVector(ifs.getNormal(), _values[e_Normal])
+                            : q->quantizeIndexed(ifs.getNormal(), ifs.getNormalIndex(), _values[e_Normal]);
         if (!ok) return false;
     }
-    if (_colorCoder.getBinding() != e_BindingNone &&
-        !quantizeLinear(_colorCoder.getQuantizer(), ifs.getColor(), ifs.getColorIndex(), _colorValues))
+    if (_coders[e_Color].getBinding() != e_BindingNone &&
+        !quantizeLinear(_coders[e_Color].getQuantizer(), ifs.getColor(), ifs.getColorIndex(), _values[e_Color]))
         return false;
-    if (_texCoordCoder.getBinding() != e_BindingNone &&
-        !quantizeLinear(_texCoordCoder.getQuantizer(), ifs.getTexCoord(), ifs.getTexCoordIndex(), _texCoordValues))
+    if (_coders[e_TexCoord].getBinding() != e_BindingNone &&
+        !quantizeLinear(_coders[e_TexCoord].getQuantizer(), ifs.getTexCoord(), ifs.getTexCoordIndex(),
+                        _values[e_TexCoord]))
         return false;
     return true;
 }

@@ -32,7 +32,7 @@ int* appendInts(std::vector<int>& vec, int n, const int* values) {
 
 void predictParallelogram(const MPG_PredictionParams& coder, int k, const int* P, const int* Q, const int* R,
                           int* residual) {
-    if (coder.mode != 2 || coder.weights.size() < 3) return;
+    if (coder.mode != e_PredParallelogram || coder.weights.size() < 3) return;
     const float w0 = coder.weights[0];
     const float w1 = coder.weights[1];
     const float w2 = coder.weights[2];
@@ -49,7 +49,7 @@ void predictParallelogram(const MPG_PredictionParams& coder, int k, const int* P
 void predictTree(const MPG_PredictionParams& coder, const std::vector<int>& parent, const std::vector<int>& values,
                  int k, int a, int* residual) {
     const int* value = values.data() + static_cast<size_t>(a) * k;
-    if (coder.mode != 1) {
+    if (coder.mode != e_PredTree) {
         for (int i = 0; i < k; ++i) residual[i] = value[i];
         return;
     }
@@ -482,19 +482,21 @@ bool MPG_MeshTs::Traversal::popBranch() {
 // the next face when the new gate is a face-tree edge.
 bool MPG_MeshTs::Traversal::advance(const PlacedTriangle& t, MPG_TriangleTree& out) {
     bool crossed = false; // F changed across an edge: the gate must run x0 -> x1 in it
+    // A run whose new gate is the edge from corner k of F to the next one goes on in the face
+    // beyond it when the face tree crosses that edge.
+    auto enterAcross = [&](int k) {
+        const MPG_Edge* gate = m.getCornerEdge(F, k);
+        if (!m.isFtreeEdgeRecord(gate)) return false;
+        parent = F;
+        F = m.getOtherFace(gate, F);
+        return true;
+    };
     if (z == 1 && t.left == -1) {
         out.append(e_TriRunSecond, t.real);
         p1 = t.U;
         o = x1;
         x1 = t.V;
-        if ((t.U + 1) % t.s == p0) {
-            const MPG_Edge* gate = m.getCornerEdge(F, t.U);
-            if (m.isFtreeEdgeRecord(gate)) {
-                parent = F;
-                F = m.getOtherFace(gate, F);
-                crossed = true;
-            }
-        }
+        if ((t.U + 1) % t.s == p0) crossed = enterAcross(t.U);
         f1 = t.cT;
         f0 = t.cB;
         loop.advance();
@@ -529,14 +531,7 @@ bool MPG_MeshTs::Traversal::advance(const PlacedTriangle& t, MPG_TriangleTree& o
         p0 = t.X;
         o = x0;
         x0 = t.Y;
-        if ((p1 + 1) % t.s == t.X) {
-            const MPG_Edge* gate = m.getCornerEdge(F, p1);
-            if (m.isFtreeEdgeRecord(gate)) {
-                parent = F;
-                F = m.getOtherFace(gate, F);
-                crossed = true;
-            }
-        }
+        if ((p1 + 1) % t.s == t.X) crossed = enterAcross(p1);
         f1 = t.cA;
         f0 = t.cT;
     }
@@ -576,21 +571,14 @@ bool MPG_MeshTs::Traversal::buildVertexGraph(bool lastComponent, int nVcc) {
 
 bool MPG_MeshTs::representConnectivity(std::vector<MPG_TriangleTree>& trees,
                                        std::vector<MPG_VertexGraph>& vertexGraphs,
-                                       const MPG_PredictionParams& coordCoder,
-                                       const MPG_PredictionParams& normalCoder,
-                                       const MPG_PredictionParams& colorCoder,
-                                       const MPG_PredictionParams& texCoordCoder,
-                                       const std::vector<int>& coordValues, const std::vector<int>& normalValues,
-                                       const std::vector<int>& colorValues,
-                                       const std::vector<int>& texCoordValues, std::vector<int>& triData,
+                                       const MPG_PerAttribute<MPG_PredictionParams>& coders,
+                                       const MPG_PerAttribute<std::vector<int>>& values, std::vector<int>& triData,
                                        std::vector<int>& visited, std::vector<int>& v_label,
                                        std::vector<int>& v_father, std::vector<int>& v_traversal,
                                        std::vector<int>& faceOrder) {
-    const AttributeStream attributes[4] = {
-        {&coordCoder, &coordValues, 3, MPG_getTriangleDataBinding(e_AttrCoord, coordCoder.binding)},
-        {&normalCoder, &normalValues, 1, MPG_getTriangleDataBinding(e_AttrNormal, normalCoder.binding)},
-        {&colorCoder, &colorValues, 3, MPG_getTriangleDataBinding(e_AttrColor, colorCoder.binding)},
-        {&texCoordCoder, &texCoordValues, 2, MPG_getTriangleDataBinding(e_AttrTexCoord, texCoordCoder.binding)}};
+    AttributeStream attributes[MPG_kNumberOfAttributes];
+    for (int k = 0; k < MPG_kNumberOfAttributes; ++k)
+        attributes[k] = {&coders[k], &values[k], MPG_kValueInts[k], MPG_getTriangleDataBinding(k + 1, coders[k].binding)};
     Traversal traversal(*this, attributes, trees, vertexGraphs, triData, visited, v_label, v_father, v_traversal,
                         faceOrder);
     return traversal.run();

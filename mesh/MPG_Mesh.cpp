@@ -143,34 +143,6 @@ const MPG_Edge* MPG_Mesh::getNextEdge(const MPG_Edge* edge) const {
     return _pEdgeGraph ? _pEdgeGraph->getNextEdge(edge) : nullptr;
 }
 
-int MPG_Mesh::getNumberOfEdgeFaces(const MPG_Edge* edge) const {
-    return edge == nullptr ? 0 : getNumberOfEdgeFaces(edge->_index);
-}
-
-int MPG_Mesh::getNumberOfEdgeFaces(int e) const {
-    return _pEdgeGraph ? _pEdgeGraph->getNumberOfEdgeFaces(e) : 0;
-}
-
-int MPG_Mesh::getEdgeFace(const MPG_Edge* edge, int k) const {
-    return edge == nullptr ? -1 : getEdgeFace(edge->_index, k);
-}
-
-int MPG_Mesh::getEdgeFace(int e, int k) const {
-    return _pEdgeGraph ? _pEdgeGraph->getEdgeFace(e, k) : -1;
-}
-
-bool MPG_Mesh::isRegularEdge(const MPG_Edge* edge) const {
-    return edge != nullptr && isRegularEdge(edge->_index);
-}
-
-bool MPG_Mesh::isRegularEdge(int e) const { return _pEdgeGraph && _pEdgeGraph->isRegularEdge(e); }
-
-int MPG_Mesh::getOtherFace(const MPG_Edge* edge, int f) const {
-    return edge == nullptr ? -1 : getOtherFace(edge->_index, f);
-}
-
-int MPG_Mesh::getOtherFace(int e, int f) const { return _pEdgeGraph ? _pEdgeGraph->getOtherFace(e, f) : -1; }
-
 bool MPG_Mesh::locateEdgeInFace(const MPG_Edge* edge, int f, int& k0, int& k1) const {
     k0 = k1 = -1;
     if (!_pEdgeGraph || edge == nullptr || f < 0 || f >= getNumberOfFaces()) return false;

@@ -63,14 +63,19 @@ public:
     const MPG_Edge* getFirstEdge(int v) const;
     const MPG_Edge* getNextEdge(const MPG_Edge* edge) const;
     int getEdgeVertex(const MPG_Edge* edge, int k) const { return edge->getVertex(k); }
-    int getNumberOfEdgeFaces(const MPG_Edge* edge) const;
-    int getNumberOfEdgeFaces(int e) const;
-    int getEdgeFace(const MPG_Edge* edge, int k) const;
-    int getEdgeFace(int e, int k) const;
-    bool isRegularEdge(const MPG_Edge* edge) const;
-    bool isRegularEdge(int e) const;
-    int getOtherFace(const MPG_Edge* edge, int f) const;
-    int getOtherFace(int e, int f) const;
+    // Inline: the spanning trees and the traversal ask these once per corner.
+    int getNumberOfEdgeFaces(const MPG_Edge* edge) const {
+        return edge == nullptr ? 0 : getNumberOfEdgeFaces(edge->_index);
+    }
+    int getNumberOfEdgeFaces(int e) const { return _pEdgeGraph ? _pEdgeGraph->getNumberOfEdgeFaces(e) : 0; }
+    int getEdgeFace(const MPG_Edge* edge, int k) const { return edge == nullptr ? -1 : getEdgeFace(edge->_index, k); }
+    int getEdgeFace(int e, int k) const { return _pEdgeGraph ? _pEdgeGraph->getEdgeFace(e, k) : -1; }
+    bool isRegularEdge(const MPG_Edge* edge) const { return edge != nullptr && isRegularEdge(edge->_index); }
+    bool isRegularEdge(int e) const { return _pEdgeGraph && _pEdgeGraph->isRegularEdge(e); }
+    int getOtherFace(const MPG_Edge* edge, int f) const {
+        return edge == nullptr ? -1 : getOtherFace(edge->_index, f);
+    }
+    int getOtherFace(int e, int f) const { return _pEdgeGraph ? _pEdgeGraph->getOtherFace(e, f) : -1; }
     // k0 names the corner of the edge's first endpoint, k1 that of its second; -1 and false
     // when the edge is null, f is out of range or the face does not run the edge.
     bool locateEdgeInFace(const MPG_Edge* edge, int f, int& k0, int& k1) const;

@@ -3,18 +3,19 @@
 
 #include <vector>
 
+#include "MPG_AttributeCoder.h"
+#include "MPG_Attributes.h"
+#include "MPG_Ifs.h"
 #include "MPG_Mesh.h"
 
-class MPG_AttributeCoder;
 class MPG_TriangleTree;
 class MPG_VertexGraph;
 
-// What the connectivity traversal reads of an attribute coder: binding (0 none, 1 per vertex,
-// 2 per face, 3 per corner), prediction mode (0 none, 1 tree, 2 parallelogram), the
-// quantised weights and the bit count.
+// What the connectivity traversal reads of an attribute coder: binding (MPG_Binding),
+// prediction mode (MPG_PredictionMode), the quantised weights and the bit count.
 struct MPG_PredictionParams {
-    int binding = 0;
-    int mode = 0;
+    int binding = e_BindingNone;
+    int mode = e_PredNone;
     int bits = 0;
     std::vector<float> weights;
 };
@@ -58,26 +59,19 @@ public:
 
     // Triangle trees, vertex graphs, vertex order and parents, face order and the attribute
     // values in traversal order (raw or as prediction residuals), one tree and graph per
-    // component. Values are indexed by vertex, face or corner after their binding,
-    // with 3, 1, 3 and 2 ints per value for coordinates, normals, colours and texture
-    // coordinates. An empty v_label is filled with 0 .. nV-1.
+    // component. Values are indexed by vertex, face or corner after their binding, with
+    // MPG_kValueInts ints per value. An empty v_label is filled with 0 .. nV-1.
     bool representConnectivity(std::vector<MPG_TriangleTree>& trees, std::vector<MPG_VertexGraph>& vertexGraphs,
-                               const MPG_PredictionParams& coordCoder, const MPG_PredictionParams& normalCoder,
-                               const MPG_PredictionParams& colorCoder, const MPG_PredictionParams& texCoordCoder,
-                               const std::vector<int>& coordValues, const std::vector<int>& normalValues,
-                               const std::vector<int>& colorValues, const std::vector<int>& texCoordValues,
-                               std::vector<int>& triData, std::vector<int>& visited, std::vector<int>& v_label,
-                               std::vector<int>& v_father, std::vector<int>& v_traversal,
-                               std::vector<int>& faceOrder);
+                               const MPG_PerAttribute<MPG_PredictionParams>& coders,
+                               const MPG_PerAttribute<std::vector<int>>& values, std::vector<int>& triData,
+                               std::vector<int>& visited, std::vector<int>& v_label, std::vector<int>& v_father,
+                               std::vector<int>& v_traversal, std::vector<int>& faceOrder);
     // The same with the parameters read from the four attribute coders.
     bool representConnectivity(std::vector<MPG_TriangleTree>& trees, std::vector<MPG_VertexGraph>& vertexGraphs,
-                               const MPG_AttributeCoder& coordCoder, const MPG_AttributeCoder& normalCoder,
-                               const MPG_AttributeCoder& colorCoder, const MPG_AttributeCoder& texCoordCoder,
-                               const std::vector<int>& coordValues, const std::vector<int>& normalValues,
-                               const std::vector<int>& colorValues, const std::vector<int>& texCoordValues,
-                               std::vector<int>& triData, std::vector<int>& visited, std::vector<int>& v_label,
-                               std::vector<int>& v_father, std::vector<int>& v_traversal,
-                               std::vector<int>& faceOrder);
+                               const MPG_PerAttribute<MPG_AttributeCoder>& coders,
+                               const MPG_PerAttribute<std::vector<int>>& values, std::vector<int>& triData,
+                               std::vector<int>& visited, std::vector<int>& v_label, std::vector<int>& v_father,
+                               std::vector<int>& v_traversal, std::vector<int>& faceOrder);
     // When set, representConnectivity appends loop 0 of every component's bounding loop here.
     void setBoundingLoopSink(std::vector<std::vector<int>>* loops) { _pLoopSink = loops; }
     // When set, representConnectivity gives back the whole topology and the tree marks once the
@@ -123,10 +117,10 @@ MPG_PredictionParams MPG_getPredictionParams(const MPG_AttributeCoder& coder);
 
 // Prediction helpers of the traversal, on k-component values. Differences are taken in 64 bits
 // and wrapped to the coder's bit count.
-// Mode 2: residual[i] -= nearest integer to ((P[i]*w2) + Q[i]*w1) + R[i]*w0; otherwise nothing.
+// Parallelogram mode: residual[i] -= nearest integer to ((P[i]*w2) + Q[i]*w1) + R[i]*w0; otherwise nothing.
 void predictParallelogram(const MPG_PredictionParams& coder, int k, const int* P, const int* Q, const int* R,
                           int* residual);
-// Mode 1: residual[i] = value(a)[i] - nearest integer to sum_j w_j * value(parent^(j+1)(a))[i];
+// Tree mode: residual[i] = value(a)[i] - nearest integer to sum_j w_j * value(parent^(j+1)(a))[i];
 // otherwise residual is the value itself.
 void predictTree(const MPG_PredictionParams& coder, const std::vector<int>& parent, const std::vector<int>& values,
                  int k, int a, int* residual);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "MPG_Attributes.h"
 #include "MPG_ByteBuffer.h"
 
 int mqQeShift = 0;
@@ -174,12 +175,11 @@ void MPG_MqCoder::flush() {
 namespace {
 
 MPG_MqContext* const valueContexts[4] = {ctxCoordBits, ctxNormalBits, ctxColorBits, ctxTexCoordBits};
-const int valueComponents[4] = {3, 1, 3, 2};
 
 } // namespace
 
 bool codeQuantizedValues(MPG_MqCoder& coder, int bits, const int* values, int n, int valueKind) {
-    if (valueKind < 0 || valueKind > 3 || n < 0 || n > valueComponents[valueKind] || bits < 0 ||
+    if (valueKind < 0 || valueKind > 3 || n < 0 || n > MPG_kValueInts[valueKind] || bits < 0 ||
         bits > 32)
         return false;
     if (n > 0 && values == nullptr) return false;

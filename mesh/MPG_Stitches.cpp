@@ -141,18 +141,13 @@ bool MPG_StitchList::encode(int first, int end, std::vector<int>& stack, MPG_MqC
 int stitchFindRoot(int i, std::vector<int>& parent) {
     const int n = static_cast<int>(parent.size());
     if (i < 0 || i >= n) return -1;
-    int root = i;
-    for (int steps = 0; parent[root] != root; ++steps) {
+    // The chain is checked first: labels come from outside and may hold a cycle.
+    for (int root = i, steps = 0; parent[root] != root; ++steps) {
         if (steps >= n) return -1;
         root = parent[root];
         if (root < 0 || root >= n) return -1;
     }
-    while (parent[i] != root) {
-        const int next = parent[i];
-        parent[i] = root;
-        i = next;
-    }
-    return root;
+    return MPG_findRoot(parent.data(), i);
 }
 
 namespace {

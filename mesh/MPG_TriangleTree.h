@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "MPG_Attributes.h"
+
 class MPG_AttributeCoder;
 class MPG_MqCoder;
 
@@ -68,9 +70,8 @@ public:
     // per vertex. False for a malformed tree, a loop of the wrong size, a vertex or label outside
     // labels or visited, data that runs out, or a value the value coder refuses.
     bool encodeData(MPG_MqCoder& coder, int offset, const std::vector<int>& loop, std::vector<int>& visited,
-                    const std::vector<int>& labels, const MPG_AttributeCoder& coordCoder,
-                    const MPG_AttributeCoder& normalCoder, const MPG_AttributeCoder& colorCoder,
-                    const MPG_AttributeCoder& texCoordCoder, const std::vector<int>& triData, int& position) const;
+                    const std::vector<int>& labels, const MPG_PerAttribute<MPG_AttributeCoder>& coders,
+                    const std::vector<int>& triData, int& position) const;
 
 private:
     std::vector<unsigned char> _code_VEC;

@@ -177,22 +177,22 @@ int normalBits(const MPG_AttributeCoder& coder) {
 
 bool MPG_TriangleTree::encodeData(MPG_MqCoder& coder, int offset, const std::vector<int>& loop,
                                   std::vector<int>& visited, const std::vector<int>& labels,
-                                  const MPG_AttributeCoder& coordCoder, const MPG_AttributeCoder& normalCoder,
-                                  const MPG_AttributeCoder& colorCoder, const MPG_AttributeCoder& texCoordCoder,
+                                  const MPG_PerAttribute<MPG_AttributeCoder>& coders,
                                   const std::vector<int>& triData, int& position) const {
     MPG_TriangleWalk walk;
     if (!walk.start(*this)) return false;
 
-    const AttributeValues attributes[4] = {
-        {MPG_getTriangleDataBinding(e_AttrCoord, coordCoder.getBinding()), 3, uniformBits(coordCoder), codeRawCoord,
-         codeCoordValues},
-        {MPG_getTriangleDataBinding(e_AttrNormal, normalCoder.getBinding()), 1, normalBits(normalCoder),
-         codeRawNormal, codeNormalValues},
-        {MPG_getTriangleDataBinding(e_AttrColor, colorCoder.getBinding()), 3, uniformBits(colorCoder), codeRawCoord,
-         codeColorValues},
-        {MPG_getTriangleDataBinding(e_AttrTexCoord, texCoordCoder.getBinding()), 2, uniformBits(texCoordCoder),
-         codeRawTexCoord, codeTexCoordValues},
-    };
+    // Raw values are written in their bits, the others through the value coder of their kind.
+    static bool (*const raw[MPG_kNumberOfAttributes])(MPG_MqCoder&, int, const int*) = {
+        codeRawCoord, codeRawNormal, codeRawCoord, codeRawTexCoord};
+    static bool (*const coded[MPG_kNumberOfAttributes])(MPG_MqCoder&, int, const int*) = {
+        codeCoordValues, codeNormalValues, codeColorValues, codeTexCoordValues};
+    AttributeValues attributes[MPG_kNumberOfAttributes];
+    for (int k = 0; k < MPG_kNumberOfAttributes; ++k) {
+        const MPG_AttributeCoder& c = coders[k];
+        attributes[k] = {MPG_getTriangleDataBinding(k + 1, c.getBinding()), MPG_kValueInts[k],
+                         k == e_Normal ? normalBits(c) : uniformBits(c), raw[k], coded[k]};
+    }
     bool anyPerVertex = false;
     for (const AttributeValues& a : attributes)
         if (a.binding == e_BindingPerVertex) anyPerVertex = true;

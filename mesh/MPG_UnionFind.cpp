@@ -35,16 +35,7 @@ void MPG_UnionFind::clear() {
     _pParent = _pSize = _pDegree = _pClassStart = _pClassMember = nullptr;
 }
 
-int MPG_UnionFind::find(int i) {
-    int root = i;
-    while (_pParent[root] != root) root = _pParent[root];
-    while (_pParent[i] != root) {
-        const int next = _pParent[i];
-        _pParent[i] = root;
-        i = next;
-    }
-    return root;
-}
+int MPG_UnionFind::find(int i) { return MPG_findRoot(_pParent, i); }
 
 int MPG_UnionFind::unite(int a, int b) {
     int ra = find(a);

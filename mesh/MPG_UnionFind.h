@@ -47,6 +47,19 @@ private:
     int _nClasses;      // number of classes at the last buildClasses
 };
 
+// The root of x in a forest given as a parent array (a root is its own parent); every element
+// on the path then points straight at it. No range checks.
+inline int MPG_findRoot(int* parent, int x) {
+    int root = x;
+    while (parent[root] != root) root = parent[root];
+    while (parent[x] != root) {
+        const int next = parent[x];
+        parent[x] = root;
+        x = next;
+    }
+    return root;
+}
+
 // True when the array holds each of 0 .. n-1 exactly once (true when empty).
 bool isPermutation(const std::vector<int>& q);
 // p[q[i]] = i; false (p empty) when q is empty or not a permutation.

@@ -6,6 +6,7 @@
 
 #include "SimplifierFixture.h"
 #include "SimplifierMeshes.h"
+#include "SmpTableBuild.h"
 
 using smptest::State;
 using namespace smp;

@@ -6,6 +6,7 @@
 
 #include "KZF_LogCapture.h"
 #include "MPG_SmpEdgeTable.h"
+#include "SmpTableBuild.h"
 
 using namespace smp;
 

@@ -14,6 +14,7 @@
 #include "MPG_IndexedHeap.h"
 #include "MPG_Simplifier.h"
 #include "MPG_SmpEdgeTable.h"
+#include "SmpTableBuild.h"
 
 namespace smptest {
 

@@ -65,7 +65,7 @@ TEST(MPG_CompressLevels, PreparedLevelsReplaceTheFaceSetAndShareOneBox) {
     char dir[] = "/tmp/kzfc_levels_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     MPG_CompressLevels levels;
-    ASSERT_TRUE(levels.prepareLevels(ifs, 10, 9, 6, 10, true, dir, "ball"));
+    ASSERT_TRUE(levels.prepareLevels(ifs, {10, 9, 6, 10}, true, dir, "ball"));
     const MPG_ClustSurf& cs = levels.getClustSurf();
     const int n = levels.getNumberOfLevels();
     ASSERT_GT(n, 2);
@@ -111,16 +111,17 @@ TEST(MPG_CompressLevels, OneLevelLeavesTheFaceSetAndWritesNoLayer) {
     ifs._coord_VEC = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     ifs._coordIndex_VEC = {0, 1, 2, -1};
     MPG_CompressLevels levels;
-    ASSERT_TRUE(levels.prepareLevels(ifs, 10, 9, 6, 10, false, ".", "tri"));
+    ASSERT_TRUE(levels.prepareLevels(ifs, {10, 9, 6, 10}, false, ".", "tri"));
     ASSERT_EQ(levels.getNumberOfLevels(), 1);
     EXPECT_EQ(ifs._coordIndex_VEC, (Ints{0, 1, 2, -1}));
     EXPECT_EQ(ifs.getCoordQuantizer(0), nullptr);
     MPG_ByteBuffer buffer;
     MPG_AttributeCoder coord(e_AttrCoord, e_BindingPerVertex, e_PredNone), normal(e_AttrNormal, 0, 0),
         color(e_AttrColor, 0, 0), tex(e_AttrTexCoord, 0, 0);
-    EXPECT_TRUE(levels.encodeRefinementLayers(&buffer, coord, normal, color, tex, {0, 1, 2}, {0}, {}));
+    MPG_PerAttribute<MPG_AttributeCoder> coders = {coord, normal, color, tex};
+    EXPECT_TRUE(levels.encodeRefinementLayers(&buffer, coders, {0, 1, 2}, {0}, {}));
     EXPECT_EQ(buffer.size(), 0u);
-    EXPECT_EQ(coord.getBinding(), e_BindingPerVertex);
+    EXPECT_EQ(coders[e_Coord].getBinding(), e_BindingPerVertex);
 }
 
 TEST(MPG_CompressLevels, RefinementLayersAreFramedInOrder) {
@@ -128,7 +129,7 @@ TEST(MPG_CompressLevels, RefinementLayersAreFramedInOrder) {
     MPG_IfsQ ifs;
     icosphere(ifs, 3);
     MPG_CompressLevels levels;
-    ASSERT_TRUE(levels.prepareLevels(ifs, 10, 9, 6, 10, false, ".", "ball"));
+    ASSERT_TRUE(levels.prepareLevels(ifs, {10, 9, 6, 10}, false, ".", "ball"));
     const int n = levels.getNumberOfLevels();
     ASSERT_GE(n, 3);
     MPG_AttributeCoder coord(e_AttrCoord, e_BindingPerVertex, e_PredNone), normal(e_AttrNormal, 0, 0),
@@ -143,11 +144,13 @@ TEST(MPG_CompressLevels, RefinementLayersAreFramedInOrder) {
     MPG_ByteBuffer bad;
     Ints notAPermutation = vertexOrder;
     notAPermutation[0] = notAPermutation[1];
-    EXPECT_FALSE(levels.encodeRefinementLayers(&bad, coord, normal, color, tex, notAPermutation, faceOrder, {}));
+    MPG_PerAttribute<MPG_AttributeCoder> refused = {coord, normal, color, tex};
+    EXPECT_FALSE(levels.encodeRefinementLayers(&bad, refused, notAPermutation, faceOrder, {}));
 
     MPG_ByteBuffer buffer;
-    ASSERT_TRUE(levels.encodeRefinementLayers(&buffer, coord, normal, color, tex, vertexOrder, faceOrder, {}));
-    EXPECT_EQ(coord.getBinding(), e_BindingNone);
+    MPG_PerAttribute<MPG_AttributeCoder> coders = {coord, normal, color, tex};
+    ASSERT_TRUE(levels.encodeRefinementLayers(&buffer, coders, vertexOrder, faceOrder, {}));
+    EXPECT_EQ(coders[e_Coord].getBinding(), e_BindingNone);
     const std::vector<uint8_t>& b = buffer.bytes();
     const std::vector<size_t> at = startCodes(buffer);
     ASSERT_EQ(at.size(), 2u * (n - 1));
@@ -279,7 +282,7 @@ TEST(MPG_CompressLevels, OpenMeshesKeepTheirBoundary) {
     openGrid(ifs, 20);
     const int boundary = boundaryEdges(ifs._coordIndex_VEC);
     MPG_CompressLevels levels;
-    ASSERT_TRUE(levels.prepareLevels(ifs, 10, 9, 6, 10, false, ".", "grid"));
+    ASSERT_TRUE(levels.prepareLevels(ifs, {10, 9, 6, 10}, false, ".", "grid"));
     ASSERT_GT(levels.getNumberOfLevels(), 1);
     // No tree of a refinement layer holds a boundary edge: every level has the input's boundary.
     for (int k = 0; k < levels.getNumberOfLevels(); ++k) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -34,7 +35,7 @@ void triangle(MPG_IfsQ& ifs) {
 Bytes streamHeader(MPG_IfsQ& ifs, bool& ok, int bitsPerNormal = 9) {
     MPG_ByteBuffer buf;
     LogCapture log;
-    MPG_CompressRun run(ifs, &buf, 10, bitsPerNormal, 6, 10, false, COM_GetLogStream());
+    MPG_CompressRun run(ifs, &buf, {10, bitsPerNormal, 6, 10}, false, COM_GetLogStream());
     ok = run.prepareMesh() && run.quantizeAttributes() && run.writeStreamHeader();
     return buf.bytes();
 }
@@ -202,10 +203,42 @@ TEST(MPG_Compress, AttributesMustCoverTheirBinding) {
         tetrahedron(ifs);
         c.setUp(ifs);
         MPG_ByteBuffer buf;
-        MPG_CompressRun run(ifs, &buf, 10, 9, 6, 10, false, COM_GetLogStream());
+        MPG_CompressRun run(ifs, &buf, {10, 9, 6, 10}, false, COM_GetLogStream());
         const bool ok = run.prepareMesh() && run.quantizeAttributes();
         EXPECT_EQ(ok, c.ok) << c.name;
         EXPECT_EQ(buf.size(), 0u) << c.name;
+    }
+}
+
+TEST(MPG_Compress, QuantiserBoxesBeyondTheFloatRangeFailBeforeAnyOutput) {
+    const struct {
+        const char* name;
+        void (*setUp)(MPG_IfsQ&);
+        int bitsPerCoord;
+        const char* line; // the log's last line
+    } cases[] = {
+        {"coordinates from -2e38 to 2e38",
+         [](MPG_IfsQ& f) { f.getCoord() = {-2e38f, 0, 0, 2e38f, 0, 0, 0, 1, 0, 0, 0, 1}; }, 10,
+         "MPG_IfsQ::compress: the coordinate box is not finite\n"},
+        {"coordinates up to 3e38 at one bit",
+         [](MPG_IfsQ& f) { f.getCoord() = {0, 0, 0, 3e38f, 0, 0, 0, 1, 0, 0, 0, 1}; }, 1,
+         "MPG_IfsQ::compress: the coordinate box is not finite\n"},
+        {"colours", [](MPG_IfsQ& f) { f.getColor() = {-2e38f, 0, 0, 2e38f, 0, 0, 0, 0, 0, 0, 0, 0}; }, 10,
+         "MPG_IfsQ::compress: the color box is not finite\n"},
+        {"texture coordinates", [](MPG_IfsQ& f) { f.getTexCoord() = {0, -2e38f, 0, 2e38f, 0, 0, 1, 1}; }, 10,
+         "MPG_IfsQ::compress: the texture coordinate box is not finite\n"},
+    };
+    for (const auto& c : cases) {
+        MPG_IfsQ ifs;
+        tetrahedron(ifs);
+        c.setUp(ifs);
+        MPG_ByteBuffer buf;
+        LogCapture log;
+        EXPECT_FALSE(ifs.compress(&buf, c.bitsPerCoord, 9, 6, 10, false, false)) << c.name;
+        EXPECT_EQ(buf.size(), 0u) << c.name;
+        const std::string text = log.text();
+        const std::string line = c.line;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), line.size())), line) << c.name;
     }
 }
 
@@ -216,7 +249,7 @@ TEST(MPG_Compress, UnusedVerticesAreRemovedWithTheirValues) {
     ifs.getCoordIndex() = {1, 2, 3, -1};
     MPG_ByteBuffer buf;
     LogCapture log;
-    MPG_CompressRun run(ifs, &buf, 10, 9, 6, 10, false, COM_GetLogStream());
+    MPG_CompressRun run(ifs, &buf, {10, 9, 6, 10}, false, COM_GetLogStream());
     ASSERT_TRUE(run.prepareMesh());
     EXPECT_EQ(ifs.getCoord(), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
     EXPECT_EQ(ifs.getCoordIndex(), (std::vector<int>{0, 1, 2, -1}));

@@ -65,9 +65,9 @@ void represent(Ints faces, Representation& r, const Ints& coords, const MPG_Pred
     {
         MPG_MeshTs mesh(faces);
         mesh.setBoundingLoopSink(&r.loops);
-        r.ok = mesh.representConnectivity(r.trees, r.graphs, coord, normal, color, texCoord, coords, normals, colors,
-                                          texCoords, r.triData, r.visited, r.label, r.father, r.traversal,
-                                          r.faceOrder);
+        r.ok = mesh.representConnectivity(r.trees, r.graphs, {coord, normal, color, texCoord},
+                                          {coords, normals, colors, texCoords}, r.triData, r.visited, r.label,
+                                          r.father, r.traversal, r.faceOrder);
     }
     std::fclose(COM_GetLogStream());
     COM_SetLogStream(saved);
@@ -507,9 +507,9 @@ TEST(MPG_Connectivity, TriangleDataUsesEveryValue) {
         COM_SetLogStream(std::fopen("/dev/null", "w"));
         {
             MPG_MeshTs mesh(faces);
-            r.ok = mesh.representConnectivity(r.trees, r.graphs, coord, normal, color, texCoord, q, {}, colors,
-                                              texCoords, r.triData, r.visited, r.label, r.father, r.traversal,
-                                              r.faceOrder);
+            r.ok = mesh.representConnectivity(r.trees, r.graphs, {coord, normal, color, texCoord},
+                                              {q, {}, colors, texCoords}, r.triData, r.visited, r.label, r.father,
+                                              r.traversal, r.faceOrder);
         }
         std::fclose(COM_GetLogStream());
         COM_SetLogStream(saved);
@@ -529,7 +529,7 @@ TEST(MPG_Connectivity, TriangleDataUsesEveryValue) {
             ASSERT_TRUE(r.graphs[cc].replay(replayed));
             Ints loop0;
             replayed.collectLoop(0, loop0);
-            ASSERT_TRUE(r.trees[cc].encodeData(coder, offset, loop0, visited, labels, coord, normal, color, texCoord,
+            ASSERT_TRUE(r.trees[cc].encodeData(coder, offset, loop0, visited, labels, {coord, normal, color, texCoord},
                                                 r.triData, position));
             offset += r.graphs[cc].getNumberOfVertices();
         }

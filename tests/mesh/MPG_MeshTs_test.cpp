@@ -119,7 +119,7 @@ bool representCoords(MPG_MeshTs& mesh, const Ints& coords) {
     std::vector<MPG_VertexGraph> graphs;
     Ints triData, visited, label, father, traversal, faceOrder;
     const MPG_PredictionParams none;
-    return mesh.representConnectivity(trees, graphs, coordsOnly(), none, none, none, coords, {}, {}, {}, triData,
+    return mesh.representConnectivity(trees, graphs, {coordsOnly(), none, none, none}, {coords, {}, {}, {}}, triData,
                                       visited, label, father, traversal, faceOrder);
 }
 

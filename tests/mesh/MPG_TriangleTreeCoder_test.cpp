@@ -93,7 +93,7 @@ struct DataCall {
         MPG_TriangleTree tree;
         fill(tree, codes);
         return symtest::codeBody([&](MPG_MqCoder& coder) {
-            result = tree.encodeData(coder, offset, loop, visited, labels, c.coord, c.normal, c.color, c.texCoord,
+            result = tree.encodeData(coder, offset, loop, visited, labels, {c.coord, c.normal, c.color, c.texCoord},
                                      triData, position);
         });
     }
@@ -538,8 +538,9 @@ TEST(MPG_TriangleTree, RebuildsFacesAndUsesEveryValue) {
         bool represented = false;
         {
             MPG_MeshTs mesh(list);
-            represented = mesh.representConnectivity(trees, graphs, coord, normal, color, texCoord, coords, {}, colors,
-                                                     texCoords, triData, visited, label, father, traversal, faceOrder);
+            represented = mesh.representConnectivity(trees, graphs, {coord, normal, color, texCoord},
+                                                     {coords, {}, colors, texCoords}, triData, visited, label, father,
+                                                     traversal, faceOrder);
         }
         std::fclose(COM_GetLogStream());
         COM_SetLogStream(saved);
@@ -560,8 +561,9 @@ TEST(MPG_TriangleTree, RebuildsFacesAndUsesEveryValue) {
                 Ints vertexAt;
                 for (const int v : loop) vertexAt.push_back(traversal[offset + v]);
                 EXPECT_TRUE(rebuildFaces(trees[cc], vertexAt, rebuilt)) << "component " << cc;
-                coded = trees[cc].encode(coder) && trees[cc].encodeData(coder, offset, loop, visited, labels, coord,
-                                                                           normal, color, texCoord, triData, position);
+                coded = trees[cc].encode(coder) &&
+                        trees[cc].encodeData(coder, offset, loop, visited, labels, {coord, normal, color, texCoord},
+                                             triData, position);
                 offset += graphs[cc].getNumberOfVertices();
             }
         });
