@@ -1,6 +1,19 @@
 #ifndef MPG_SIMPLIFIER_H
 #define MPG_SIMPLIFIER_H
 
+// Edge-collapse simplification under a tolerance, on the caller's arrays:
+//
+//   edges = the undirected edges with their two triangles; vertices, edges and triangles each
+//           a union-find forest (a removed element points at the one that took its place)
+//   queue every eligible edge by its length plus the errors of its ends
+//   while an edge e = (a, b) can be popped:
+//       refuse (for good) unless the fans, rings and clusters around e stay one disk
+//       place the merged vertex (volume-preserving, on the boundary along it)
+//       accept when the new triangles keep their shape and every old vertex, edge crossing and
+//           attribute stays within the tolerance of the new surface; then b joins a, two
+//           triangles (one on the boundary) go, and the edges around a are queued again
+//   write back: survivors to the front, the vertex map, merged attributes and errors
+
 #include <vector>
 
 #include "MPG_Ifs.h"

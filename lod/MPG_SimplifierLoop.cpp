@@ -44,10 +44,10 @@ int MPG_Simplifier::collapseInteriorEdge(int e, int a, int b, int f, int g) {
     if (!(3 <= newValence && newValence < _valenceLimit)) return 0;
     _smpRing& A = _ringScratch[0];
     _smpRing& B = _ringScratch[1];
-    // The topology tests are pure and all refuse alike; the fan test, which refuses most often
-    // and needs no rings, goes first.
-    if (!checkFans(e) || !interiorRings(e, a, b, f, g, A, B) || !_smpRingsDisjoint(A.V, B.V, f, g) ||
-        !checkNoDuplicateTriangles(e, 1, 0)) {
+    // The topology tests are pure and all refuse alike; those that need no rings go first, the
+    // fan test (which refuses most often) before the duplicate-triangle test.
+    if (!checkFans(e) || !checkNoDuplicateTriangles(e, 1, 0) || !interiorRings(e, a, b, f, g, A, B) ||
+        !_smpRingsDisjoint(A.V, B.V, f, g)) {
         _pEdgeState[e] = k_refused;
         return 0;
     }

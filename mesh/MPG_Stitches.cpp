@@ -310,8 +310,176 @@ int emitStitchCommands(int count, int* vertices, const std::vector<int>& partner
 // ---------------------------------------------------------------------------------------------
 // MPG_StitchBuilder
 
+namespace {
+
+// The classes of copies: per representative, its members ascending, as one list with offsets.
+struct StitchClasses {
+    std::vector<int> rep;
+    std::vector<int> classStart;
+    std::vector<int> classMember;
+};
+
+// Representatives and class lists; false on labels without a representative. shared is false
+// when every vertex is its own class (nothing to stitch; the lists are then not made).
+bool buildClasses(const std::vector<int>& labels, StitchClasses& classes, bool& shared) {
+    const int n = static_cast<int>(labels.size());
+    classes.rep = labels;
+    for (int v = 0; v < n; ++v)
+        if (stitchFindRoot(v, classes.rep) < 0) return false;
+    // Counting sort by representative, members ascending.
+    std::vector<int>& classStart = classes.classStart;
+    classStart.assign(n + 1, 0);
+    shared = false;
+    for (int v = 0; v < n; ++v)
+        if (++classStart[classes.rep[v] + 1] > 1) shared = true;
+    if (!shared) return true;
+    for (int c = 0; c < n; ++c) classStart[c + 1] += classStart[c];
+    classes.classMember.resize(n);
+    std::vector<int> next(classStart.begin(), classStart.end() - 1);
+    for (int v = 0; v < n; ++v) classes.classMember[next[classes.rep[v]]++] = v;
+    return true;
+}
+
+// The stitches chosen so far: per vertex its partner (the smaller vertex of the pair), the
+// stitch length, the reverse flag and how often it is some vertex's partner; the vertices that
+// are one already, as disjoint sets.
+class StitchChooser {
+public:
+    StitchChooser(const StitchClasses& classes, const std::vector<int>& father)
+        : _classes(classes), _father(father), _n(static_cast<int>(father.size())), _partner(_n, -1),
+          _length(_n, -1), _use(_n, 0), _reverse(_n, 0), _seen(_n, 0), _sets(_n) {}
+
+    // The vertices start .. end-1 of one component join the seen ones; every vertex whose class
+    // was seen before proposes its candidates.
+    void propose(int start, int end);
+    // The longest candidates first, until the component's vertices are as few classes as they
+    // can be or no candidate is left.
+    void accept(int end);
+    // One command per stitched vertex, class by class of stitched vertices.
+    void emit(MPG_StitchList& list);
+
+private:
+    void unitePair(int a, int b) {
+        if (_sets.find(a) != _sets.find(b)) {
+            _sets.unite(a, b);
+            ++_unions;
+        }
+    }
+    void take(const MPG_StitchCandidate& c);
+
+    const StitchClasses& _classes;
+    const std::vector<int>& _father;
+    const int _n;
+    std::vector<int> _partner, _length, _use;
+    std::vector<unsigned char> _reverse;
+    std::vector<int> _seen;
+    MPG_UnionFind _sets;
+    ArcSet _made; // candidate pairs already proposed, as arcs vertex -> partner
+    std::multiset<MPG_StitchCandidate> _candidates;
+    int _classCount = 0;
+    int _unions = 0;
+    std::vector<int> _partners;
+    std::vector<int> _chain;
+};
+
+void StitchChooser::propose(int start, int end) {
+    const std::vector<int>& rep = _classes.rep;
+    for (int v = start; v < end; ++v)
+        if (_seen[rep[v]]++ == 0) ++_classCount;
+    for (int v = start; v < end; ++v) {
+        if (_seen[rep[v]] <= 1) continue;
+        int L = 0;
+        unsigned char R = 0;
+        collectStitchCandidates(v, _seen, _classes.classMember, _classes.classStart, rep, _father, _partners, L, R);
+        for (const int u : _partners) {
+            if (_made.has(u, v)) continue;
+            _candidates.insert(MPG_StitchCandidate(v, u, -L, R));
+            _made.add(v, u);
+        }
+    }
+}
+
+void StitchChooser::accept(int end) {
+    while (_classCount + _unions < end && !_candidates.empty()) {
+        const MPG_StitchCandidate c = *_candidates.begin();
+        _candidates.erase(_candidates.begin());
+        take(c);
+    }
+}
+
+// A candidate whose ends are not one yet: a stitch of the larger vertex when it has none, else
+// the candidate one step shorter, from the fathers.
+void StitchChooser::take(const MPG_StitchCandidate& c) {
+    const int i = c._vertex;
+    const int j = c._partner;
+    const int L = -c._key;
+    const unsigned char R = c._reverse;
+    const int target = R ? ancestor(_father, j, L) : j;
+    if (_sets.find(i) == _sets.find(target)) return;
+    const int w = std::max(i, j);
+    if (_partner[w] == -1) {
+        const int smaller = std::min(i, j);
+        _partner[w] = smaller;
+        _length[w] = L;
+        _reverse[w] = R;
+        ++_use[smaller];
+        if (!R) {
+            int a = i, b = j;
+            for (int t = 0; t <= L; ++t, a = _father[a], b = _father[b]) unitePair(a, b);
+        } else {
+            _chain.assign(L + 1, j); // _chain[t] = t-th ancestor of j
+            for (int t = 1; t <= L; ++t) _chain[t] = _father[_chain[t - 1]];
+            int a = i;
+            for (int t = 0; t <= L; ++t, a = _father[a]) unitePair(a, _chain[L - t]);
+        }
+    } else if (L >= 1) {
+        int a = i, b = j;
+        if (!R) {
+            a = _father[i];
+            b = _father[j];
+        } else if (w == i) {
+            a = _father[i];
+        } else {
+            b = _father[j];
+        }
+        if (!_made.has(a, b)) _candidates.insert(MPG_StitchCandidate(a, b, -(L - 1), R));
+    }
+}
+
+void StitchChooser::emit(MPG_StitchList& list) {
+    // Stitched vertices numbered in ascending order, grouped by their partner chains.
+    std::vector<int> stitched;
+    std::vector<int> number(_n, -1);
+    for (int v = 0; v < _n; ++v) {
+        if (_partner[v] != -1 || _use[v] > 0) {
+            number[v] = static_cast<int>(stitched.size());
+            stitched.push_back(v);
+        }
+    }
+    const int m = static_cast<int>(stitched.size());
+    if (m == 0) return;
+    MPG_UnionFind groups(m);
+    for (int k = 0; k < m; ++k) {
+        const int u = stitched[k];
+        if (_partner[u] != -1 && _partner[u] != u) groups.unite(k, number[_partner[u]]);
+    }
+    groups.buildClasses();
+    std::vector<int> members;
+    for (int k = 0; k < groups.getNumberOfSets(); ++k) {
+        int count = 0;
+        const int* local = nullptr;
+        groups.getClass(k, count, local);
+        members.resize(count);
+        for (int t = 0; t < count; ++t) members[t] = stitched[local[t]];
+        emitStitchCommands(count, members.data(), _partner, _length, _reverse, _use, list);
+    }
+}
+
+} // namespace
+
 bool MPG_StitchBuilder::build(const std::vector<int>& ends, const std::vector<int>& father,
                               const std::vector<int>& labels, MPG_StitchList& list) {
+    // 1. The inputs: labels in range, a forest of fathers, ends that never decrease.
     const int n = static_cast<int>(labels.size());
     list.resize(n);
     for (int v = 0; v < n; ++v) {
@@ -323,123 +491,20 @@ bool MPG_StitchBuilder::build(const std::vector<int>& ends, const std::vector<in
     if (!isForest(father, n)) return false;
     for (size_t k = 0; k < ends.size(); ++k)
         if (ends[k] < (k == 0 ? 0 : ends[k - 1]) || ends[k] > n) return false;
-
-    std::vector<int> rep(labels);
-    for (int v = 0; v < n; ++v)
-        if (stitchFindRoot(v, rep) < 0) return false;
-
-    // Class member lists: counting sort by representative, members ascending.
-    std::vector<int> classStart(n + 1, 0);
+    // 2. The classes of copies.
+    StitchClasses classes;
     bool shared = false;
-    for (int v = 0; v < n; ++v)
-        if (++classStart[rep[v] + 1] > 1) shared = true;
-    if (!shared) return true; // every vertex its own class: nothing to stitch
-    for (int c = 0; c < n; ++c) classStart[c + 1] += classStart[c];
-    std::vector<int> classMember(n);
-    {
-        std::vector<int> next(classStart.begin(), classStart.end() - 1);
-        for (int v = 0; v < n; ++v) classMember[next[rep[v]]++] = v;
-    }
-
-    std::vector<int> partner(n, -1), length(n, -1), use(n, 0);
-    std::vector<unsigned char> reverse(n, 0);
-    std::vector<int> seen(n, 0);
-    MPG_UnionFind sets(n);
-    ArcSet made; // candidate pairs already proposed, as arcs vertex -> partner
-    std::multiset<MPG_StitchCandidate> candidates;
-    int classes = 0;
-    int unions = 0;
-    std::vector<int> partners;
-    std::vector<int> chain;
-
-    auto unitePair = [&](int a, int b) {
-        if (sets.find(a) != sets.find(b)) {
-            sets.unite(a, b);
-            ++unions;
-        }
-    };
-
+    if (!buildClasses(labels, classes, shared)) return false;
+    if (!shared) return true;
+    // 3. Component by component: candidates proposed, the longest taken first.
+    StitchChooser chooser(classes, father);
     int start = 0;
     for (const int end : ends) {
-        for (int v = start; v < end; ++v)
-            if (seen[rep[v]]++ == 0) ++classes;
-        for (int v = start; v < end; ++v) {
-            if (seen[rep[v]] <= 1) continue;
-            int L = 0;
-            unsigned char R = 0;
-            collectStitchCandidates(v, seen, classMember, classStart, rep, father, partners, L, R);
-            for (const int u : partners) {
-                if (made.has(u, v)) continue;
-                candidates.insert(MPG_StitchCandidate(v, u, -L, R));
-                made.add(v, u);
-            }
-        }
-        while (classes + unions < end && !candidates.empty()) {
-            const MPG_StitchCandidate c = *candidates.begin();
-            candidates.erase(candidates.begin());
-            const int i = c._vertex;
-            const int j = c._partner;
-            const int L = -c._key;
-            const unsigned char R = c._reverse;
-            const int target = R ? ancestor(father, j, L) : j;
-            if (sets.find(i) == sets.find(target)) continue;
-            const int w = std::max(i, j);
-            if (partner[w] == -1) {
-                const int smaller = std::min(i, j);
-                partner[w] = smaller;
-                length[w] = L;
-                reverse[w] = R;
-                ++use[smaller];
-                if (!R) {
-                    int a = i, b = j;
-                    for (int t = 0; t <= L; ++t, a = father[a], b = father[b]) unitePair(a, b);
-                } else {
-                    chain.assign(L + 1, j); // chain[t] = t-th ancestor of j
-                    for (int t = 1; t <= L; ++t) chain[t] = father[chain[t - 1]];
-                    int a = i;
-                    for (int t = 0; t <= L; ++t, a = father[a]) unitePair(a, chain[L - t]);
-                }
-            } else if (L >= 1) {
-                int a = i, b = j;
-                if (!R) {
-                    a = father[i];
-                    b = father[j];
-                } else if (w == i) {
-                    a = father[i];
-                } else {
-                    b = father[j];
-                }
-                if (!made.has(a, b)) candidates.insert(MPG_StitchCandidate(a, b, -(L - 1), R));
-            }
-        }
+        chooser.propose(start, end);
+        chooser.accept(end);
         start = end;
     }
-
-    // Commands per class of stitched vertices, numbered in ascending order.
-    std::vector<int> stitched;
-    std::vector<int> number(n, -1);
-    for (int v = 0; v < n; ++v) {
-        if (partner[v] != -1 || use[v] > 0) {
-            number[v] = static_cast<int>(stitched.size());
-            stitched.push_back(v);
-        }
-    }
-    const int m = static_cast<int>(stitched.size());
-    if (m == 0) return true;
-    MPG_UnionFind groups(m);
-    for (int k = 0; k < m; ++k) {
-        const int u = stitched[k];
-        if (partner[u] != -1 && partner[u] != u) groups.unite(k, number[partner[u]]);
-    }
-    groups.buildClasses();
-    std::vector<int> members;
-    for (int k = 0; k < groups.getNumberOfSets(); ++k) {
-        int count = 0;
-        const int* local = nullptr;
-        groups.getClass(k, count, local);
-        members.resize(count);
-        for (int t = 0; t < count; ++t) members[t] = stitched[local[t]];
-        emitStitchCommands(count, members.data(), partner, length, reverse, use, list);
-    }
+    // 4. The commands.
+    chooser.emit(list);
     return true;
 }

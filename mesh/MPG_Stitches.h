@@ -1,6 +1,20 @@
 #ifndef MPG_STITCHES_H
 #define MPG_STITCHES_H
 
+// Stitches rejoin the copies of a vertex that cutting the mesh open has made (traversal vertices
+// with the same label):
+//
+//   rep[v]   = the smallest traversal vertex with v's label
+//   for each component, its vertices joining those seen:
+//       for each vertex v whose class was seen before:
+//           partners = copies whose vertex-tree chains run beside v's (up, then back down)
+//           propose (v, partner) with length = how far the chains run together
+//       take the longest proposals first; each joins v and its partner and L of their
+//       ancestors, or comes back one step shorter when v already has a partner
+//   per class of stitched vertices: PUSH the first, GET or POP (the last use) the others
+//   encode: per component, a bit for any command, then per vertex its command, the stack
+//       position of its partner, the length and the flags
+
 #include <vector>
 
 class MPG_MqCoder;
