@@ -1,5 +1,6 @@
 #include "KZF_CommandLine.h"
 
+#include "KZF_Outputs.h"
 #include "KZF_Run.h"
 #include "KZF_Settings.h"
 
@@ -271,5 +272,8 @@ int KZF_Main(int argc, char** argv)
         }
         return KZF_RemoveOutputFiles();
     }
-    return KZF_Run() ? 0 : KZF_GetErrorCode();
+    if (KZF_Run()) return 0;
+    // A failed run that returns (exit on error off) leaves no temporary either.
+    KZF_DiscardOutputs();
+    return KZF_GetErrorCode();
 }

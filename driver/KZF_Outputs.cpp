@@ -101,6 +101,7 @@ std::string KZF_StageOutput(KZF_OutputKind kind, const std::string& finalPath)
     }
     struct stat st;
     const bool exists = stat(finalPath.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return std::string();
     if (exists && !S_ISREG(st.st_mode)) return finalPath;
 
     // A link to a regular file: the file it names is replaced, the link stays.

@@ -11,7 +11,8 @@ enum KZF_OutputKind { e_OutputImage = 0, e_OutputWrl = 1, e_OutputKzf = 2, e_Out
 
 // Makes the file that the output of this kind (final name as a system path) is to be written
 // into and returns its name: a new empty hidden temporary "DIR/.NAME.PID.kzfc-tmp", or finalPath
-// itself when that exists and is not a regular file. Empty when no file can be made there.
+// itself when that exists and is not a regular file. Empty when no file can be made there (a
+// directory of that name among them).
 // The first call installs the handlers that remove the temporaries when the process ends
 // early (exit, SIGINT, SIGTERM, SIGHUP).
 std::string KZF_StageOutput(KZF_OutputKind kind, const std::string& finalPath);

@@ -2,6 +2,7 @@
 
 #include "COM_Assert.h"
 #include "COM_Log.h"
+#include "KZF_Outputs.h"
 #include "MPG_Ifs.h"
 
 int KZF_ResetSettings()
@@ -10,6 +11,8 @@ int KZF_ResetSettings()
     // The defaults are the member initialisers; owned texts and blocks are released here.
     KZF_settings = KZF_Settings();
     COM_SetLogStream(stderr);
+    // Temporaries of an earlier run in this process that did not finish.
+    KZF_DiscardOutputs();
     return 0;
 }
 

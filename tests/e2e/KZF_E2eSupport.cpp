@@ -1,4 +1,7 @@
 #include "KZF_E2eSupport.h"
+#include "WRL_SFImage.h"
+
+#include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,11 +19,37 @@
 #include <sstream>
 #include <stdexcept>
 
-RunResult runKzfc(const std::vector<std::string>& args, const std::string& cwd, int timeoutSeconds)
+RunResult runKzfc(const std::vector<std::string>& args, const std::string& cwd, int timeoutSeconds,
+                  const std::vector<std::string>& env)
+{
+    std::vector<std::string> argv{KZFC_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv, cwd, timeoutSeconds, env);
+}
+
+RunResult runProgram(const std::vector<std::string>& args, const std::string& cwd, int timeoutSeconds,
+                     const std::vector<std::string>& env, const Interruption* interruption)
 {
     RunResult result;
     int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+    if (args.empty() || pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
+    // Built before the fork: the child only execs.
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    // An added entry replaces an inherited one of the same name.
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& added : env) replaced = replaced || added.compare(0, name.size(), name) == 0;
+        if (!replaced) environment.push_back(entry);
+    }
+    environment.insert(environment.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(outPipe[1], 1);
@@ -30,11 +59,7 @@ RunResult runKzfc(const std::vector<std::string>& args, const std::string& cwd, 
         close(outPipe[1]);
         close(errPipe[1]);
         if (chdir(cwd.c_str()) != 0) _exit(127);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KZFC_BINARY));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KZFC_BINARY, argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(outPipe[1]);
@@ -50,7 +75,12 @@ RunResult runKzfc(const std::vector<std::string>& args, const std::string& cwd, 
             kill(pid, SIGKILL);
             break;
         }
-        if (poll(fds, 2, static_cast<int>(left.count())) < 0) break;
+        const bool waiting = interruption != nullptr && !result.signalSent;
+        if (poll(fds, 2, waiting ? 1 : static_cast<int>(left.count())) < 0) break;
+        if (waiting && interruption->ready()) {
+            kill(pid, interruption->signal);
+            result.signalSent = true;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buffer[65536];
@@ -69,6 +99,7 @@ RunResult runKzfc(const std::vector<std::string>& args, const std::string& cwd, 
     int status = 0;
     waitpid(pid, &status, 0);
     if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
 }
 
@@ -131,6 +162,22 @@ std::vector<std::string> TempDir::list() const
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void writeImage(const TempDir& dir, const std::string& name, int width, int height, unsigned char grey)
+{
+    WRL_SFImage image;
+    ASSERT_TRUE(image.setSize(width, height, 3));
+    std::fill(image._pixel_VEC.begin(), image._pixel_VEC.end(), grey);
+    ASSERT_TRUE(image.writeJpegFile(dir.file(name).c_str()));
+}
+
+std::string texturedShape(const std::string& url, float z, const std::string& texCoord)
+{
+    return "Shape { appearance Appearance { texture ImageTexture { url \"" + url + "\" } }\n"
+           "  geometry IndexedFaceSet { coord Coordinate { point [0 0 " + std::to_string(z) + ", 1 0 " +
+           std::to_string(z) + ", 1 1 " + std::to_string(z) + "] }\n  coordIndex [0 1 2 -1] texCoord " + texCoord +
+           " } }\n";
 }
 
 std::string readFile(const std::string& path)

@@ -1,19 +1,35 @@
 #ifndef KZF_E2E_SUPPORT_H
 #define KZF_E2E_SUPPORT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // What one run of the built converter printed and returned.
 struct RunResult {
     int exitCode = -1;  // -1 when killed or not started
+    int signal = 0;     // the signal that ended the process
     bool timedOut = false;
+    bool signalSent = false;
     std::string out;
     std::string err;
 };
 
-// Runs the converter binary with args in directory cwd, killing it after timeoutSeconds.
-RunResult runKzfc(const std::vector<std::string>& args, const std::string& cwd, int timeoutSeconds = 60);
+// Runs the converter binary with args in directory cwd, killing it after timeoutSeconds; env
+// entries ("NAME=value") are added to the environment.
+RunResult runKzfc(const std::vector<std::string>& args, const std::string& cwd, int timeoutSeconds = 60,
+                  const std::vector<std::string>& env = {});
+
+// How a run is interrupted: once ready() answers true (asked about every millisecond while the
+// process runs), the signal is sent.
+struct Interruption {
+    std::function<bool()> ready;
+    int signal = 0;
+};
+
+// Runs the program argv[0] with its arguments, as runKzfc does.
+RunResult runProgram(const std::vector<std::string>& argv, const std::string& cwd, int timeoutSeconds,
+                     const std::vector<std::string>& env, const Interruption* interruption = nullptr);
 
 // A fresh empty directory under the system's temporary directory, removed by the destructor.
 class TempDir {
@@ -35,5 +51,11 @@ private:
 };
 
 std::string readFile(const std::string& path);
+
+// Writes a width x height JPEG file of one grey level into dir.
+void writeImage(const TempDir& dir, const std::string& name, int width, int height, unsigned char grey);
+
+// A Shape of one triangle at height z, textured with the image file url.
+std::string texturedShape(const std::string& url, float z, const std::string& texCoord);
 
 #endif

@@ -305,22 +305,6 @@ TEST(Kzfc, MirroredInstanceKeepsFacingOutward)
         << out;
 }
 
-void writeImage(const TempDir& dir, const std::string& name, int width, int height, unsigned char grey)
-{
-    WRL_SFImage image;
-    ASSERT_TRUE(image.setSize(width, height, 3));
-    std::fill(image._pixel_VEC.begin(), image._pixel_VEC.end(), grey);
-    ASSERT_TRUE(image.writeJpegFile(dir.file(name).c_str()));
-}
-
-std::string texturedShape(const std::string& url, float z, const std::string& texCoord)
-{
-    return "Shape { appearance Appearance { texture ImageTexture { url \"" + url + "\" } }\n"
-           "  geometry IndexedFaceSet { coord Coordinate { point [0 0 " + std::to_string(z) + ", 1 0 " +
-           std::to_string(z) + ", 1 1 " + std::to_string(z) + "] }\n  coordIndex [0 1 2 -1] texCoord " + texCoord +
-           " } }\n";
-}
-
 // a.jpg (64 x 32) and b.jpg (32 x 64), which pack side by side into one 96 x 64 image.
 void writeTwoImages(const TempDir& dir)
 {
@@ -922,11 +906,12 @@ private:
 
 TEST(Kzfc, ExhaustedMemoryWhileBuildingLevelsEndsTheRun)
 {
-    if (KZFC_SANITIZED) GTEST_SKIP() << "the allocation shim cannot stand in for the sanitizer's allocator";
     TempDir dir;
     dir.write("m.wrl", kHeader + "Shape { geometry Sphere { radius 2 } }\n");
     const std::vector<std::string> args = {"-kzf", "-hm", "-log", "m.wrl", "out"};
     ScopedEnv preload("LD_PRELOAD", KZFC_SHIM_ALLOC);
+    // A sanitized converter wants its runtime first; leaks of a run cut short are not looked at.
+    ScopedEnv asan("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0");
     // The run whose n-th allocation fails; its log tells how far it got.
     auto failAt = [&](long n) {
         ScopedEnv fail("KZFC_FAIL_ALLOC", std::to_string(n));

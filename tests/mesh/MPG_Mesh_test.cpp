@@ -528,3 +528,35 @@ TEST(MPG_IfsMesh, TopologyOfCoordIndexAndRebuild) {
     EXPECT_EQ(mesh.getNumberOfSingularVertices(), 2);
     EXPECT_FALSE(mesh.isManifold());
 }
+
+// One component in vertex and face order keeps no lists; its answers are those of the lists.
+TEST(MPG_Mesh, SingleComponentAnswersLikeItsLists) {
+    Ints faces = {0, 1, 2, -1, 0, 2, 3, -1};
+    MPG_Mesh mesh(faces);
+    ASSERT_EQ(mesh.getNumberOfComponents(), 1);
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(mesh.getComponentVertex(0, v), v);
+        EXPECT_EQ(mesh.getVertexLocalIndex(v), v);
+    }
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(mesh.getComponentFace(0, f), f);
+        EXPECT_EQ(mesh.getFaceLocalIndex(f), f);
+    }
+    for (int outside : {-1, 4}) {
+        EXPECT_EQ(mesh.getComponentVertex(0, outside), -1);
+        EXPECT_EQ(mesh.getVertexLocalIndex(outside), -1);
+    }
+    for (int outside : {-1, 2}) {
+        EXPECT_EQ(mesh.getComponentFace(0, outside), -1);
+        EXPECT_EQ(mesh.getFaceLocalIndex(outside), -1);
+    }
+    EXPECT_EQ(mesh.getComponentVertex(1, 0), -1);
+
+    // Given back, the memory leaves a cleared mesh; new faces build it again.
+    mesh.releaseMemory();
+    EXPECT_EQ(mesh.getNumberOfFaces(), 0);
+    EXPECT_FALSE(mesh.hasEdgeGraph());
+    ASSERT_TRUE(mesh.setFaces({0, 1, 2, -1}));
+    EXPECT_EQ(mesh.getNumberOfEdges(), 3);
+    EXPECT_EQ(mesh.getNumberOfComponents(), 1);
+}
