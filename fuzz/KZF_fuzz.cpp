@@ -9,11 +9,14 @@
 // a run is a failure when
 //   - it succeeded, but wrote neither a flattened nor a compressed file, or a flattened file whose
 //     numbers are not finite, or one that the reader does not accept, or whose coordIndex reaches
-//     past its points;
-//   - it failed, but left a flattened or compressed file behind.
+//     past its points, or one that names an image not written;
+//   - it failed, but left a flattened or compressed file or an image behind;
+//   - a temporary output is left once the run has ended (committed on success; on failure
+//     removed by the exit handler, which the harness calls in place of the real exit).
 #include "COM_Exception.h"
 #include "CLN_Flattener.h"
 #include "KZF_CommandLine.h"
+#include "KZF_Outputs.h"
 #include "KZF_Settings.h"
 #include "WRL_Catalogue.h"
 #include "WRL_DataValue.h"
@@ -22,6 +25,7 @@
 #include "WRL_Reader.h"
 #include "WRL_SFImage.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -59,6 +63,22 @@ void fail(const char* why)
 {
     std::fprintf(stderr, "KZF_fuzz: %s\n", why);
     std::abort();
+}
+
+// True when the work directory holds a temporary output (a hidden name with the temporary suffix).
+bool hasTemporary()
+{
+    DIR* dir = opendir(gDir.c_str());
+    if (dir == nullptr) fail("cannot list the work directory");
+    const size_t suffix = std::strlen(KZF_TemporarySuffix);
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name[0] == '.' && name.size() > suffix && name.compare(name.size() - suffix, suffix, KZF_TemporarySuffix) == 0)
+            found = true;
+    }
+    closedir(dir);
+    return found;
 }
 
 void writeImage(const std::string& name, int width, int height, int seed)
@@ -124,10 +144,13 @@ int convert(const std::vector<std::string>& options)
     return code;
 }
 
-// The flattened file as a reader sees it: accepted, finite, indices within the points.
-void checkOutput(const std::string& path)
+// The flattened file as a reader sees it: accepted, finite, indices within the points; the
+// image it names is in place.
+void checkOutput(const std::string& path, const std::string& image)
 {
     const std::string text = readAll(path);
+    if (text.find("url \"m-F.jpg\"") != std::string::npos && !fileExists(image))
+        fail("the flattened file names an image that was not written");
     for (const char* bad : {"nan", "NaN", "NAN", "inf", "Inf", "INF"})
         if (text.find(bad) != std::string::npos) fail("the flattened file holds a number that is not finite");
     FILE* in = std::fopen(path.c_str(), "r");
@@ -195,8 +218,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const bool written = fileExists(wrl) || fileExists(kzf);
     if (code == 0 && !written) fail("the conversion succeeded without an output file");
-    if (code != 0 && written) fail("the conversion failed but left an output file");
-    if (code == 0 && fileExists(wrl)) checkOutput(wrl);
+    if (code != 0 && (written || fileExists(jpg))) fail("the conversion failed but left an output file");
+    // A failed run ends the process here, whose exit handler removes the temporaries.
+    if (code != 0) KZF_DiscardOutputs();
+    if (hasTemporary()) fail("the conversion left a temporary output");
+    if (code == 0 && fileExists(wrl)) checkOutput(wrl, jpg);
 
     std::remove(wrl.c_str());
     std::remove(kzf.c_str());
