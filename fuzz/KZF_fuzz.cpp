@@ -26,6 +26,7 @@
 #include "WRL_SFImage.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -118,9 +119,15 @@ std::vector<std::string> optionsOf(const std::string& input)
     return options;
 }
 
+// The converter takes over SIGINT, SIGTERM and SIGHUP to remove its temporaries; the fuzzer's
+// own handlers (final statistics on an interrupt) are put back after each conversion.
+const int kConverterSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Runs KZF_Main; answers its exit code, whether it returned or left through exit().
 int convert(const std::vector<std::string>& options)
 {
+    struct sigaction fuzzerActions[3];
+    for (int i = 0; i < 3; ++i) sigaction(kConverterSignals[i], nullptr, &fuzzerActions[i]);
     std::vector<std::string> args{"kzfc"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(gDir + "/m.wrl");
@@ -141,6 +148,7 @@ int convert(const std::vector<std::string>& options)
         code = KZF_ERROR_CODE;
     }
     gInConversion = false;
+    for (int i = 0; i < 3; ++i) sigaction(kConverterSignals[i], &fuzzerActions[i], nullptr);
     return code;
 }
 
