@@ -70,6 +70,15 @@ bool copyName(char (&to)[kNameRoom], const char* from)
     return true;
 }
 
+// True when a slot other than this one has the same temporary pending (outputs that are links
+// to one file).
+bool heldByOtherSlot(const Slot& slot)
+{
+    for (const Slot& other : slots)
+        if (&other != &slot && other.pending && std::strcmp(other.temporary, slot.temporary) == 0) return true;
+    return false;
+}
+
 // Blocks the handled signals while the outputs are moved, so that an interrupted run never
 // leaves a new image beside an old scene file.
 class SignalBlock {
@@ -120,7 +129,14 @@ std::string KZF_StageOutput(KZF_OutputKind kind, const std::string& finalPath)
     if (!copyName(slot.final, target.c_str()) || !copyName(slot.temporary, temporary.c_str())) return std::string();
 
     slot.pending = 1;
-    const int fd = open(slot.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+    int fd = open(slot.temporary, flags, 0666);
+    // The name holds this process's id, so a file of that name that no slot holds was left by a
+    // killed process that had the same id (a container's, say): removed, or every later run fails.
+    if (fd < 0 && errno == EEXIST && !heldByOtherSlot(slot)) {
+        unlink(slot.temporary);
+        fd = open(slot.temporary, flags, 0666);
+    }
     if (fd < 0) {
         const int error = errno;
         slot.pending = 0;

@@ -1,6 +1,6 @@
 // Fuzz target for the whole conversion: each input is written as a scene file beside two small
-// JPEG files (a.jpg, b.jpg) and converted through the converter's own entry, KZF_Main, as the
-// command line "kzfc [options] <dir>/m.wrl <dir>/m-F". A line "#options: ..." in the input
+// JPEG files (a.jpg, b.jpg) and a damaged one (c.jpg, cut in half) and converted through the
+// converter's own entry, KZF_Main, as the command line "kzfc [options] <dir>/m.wrl <dir>/m-F". A line "#options: ..." in the input
 // adds options (from a fixed list; names and directories stay the harness's).
 //
 // The converter ends the process on a reported error (exit -1) and on a failed check (exit 16);
@@ -26,6 +26,7 @@
 #include "WRL_SFImage.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -81,13 +82,21 @@ bool hasTemporary()
     return found;
 }
 
-void writeImage(const std::string& name, int width, int height, int seed)
+// A texture image of the given size; with cut, only the first half of its JPEG file is written
+// (a damaged file that decodes with a warning).
+void writeImage(const std::string& name, int width, int height, int seed, bool cut = false)
 {
     WRL_SFImage image;
     if (!image.setSize(width, height, 3)) fail("cannot size the texture image");
     for (size_t i = 0; i < image._pixel_VEC.size(); ++i)
         image._pixel_VEC[i] = static_cast<unsigned char>(seed + 37 * i);
-    if (!image.writeJpegFile((gDir + "/" + name).c_str())) fail("cannot write the texture image");
+    void* block = nullptr;
+    int size = 0;
+    if (!image.encodeJpeg(&block, &size)) fail("cannot encode the texture image");
+    std::ofstream out(gDir + "/" + name, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(block), cut ? size / 2 : size);
+    std::free(block);
+    if (!out) fail("cannot write the texture image");
 }
 
 // Options a "#options:" line may add: those that change what the conversion does, none that
@@ -118,9 +127,15 @@ std::vector<std::string> optionsOf(const std::string& input)
     return options;
 }
 
+// The converter takes over SIGINT, SIGTERM and SIGHUP to remove its temporaries; the fuzzer's
+// own handlers (final statistics on an interrupt) are put back after each conversion.
+const int kConverterSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Runs KZF_Main; answers its exit code, whether it returned or left through exit().
 int convert(const std::vector<std::string>& options)
 {
+    struct sigaction fuzzerActions[3];
+    for (int i = 0; i < 3; ++i) sigaction(kConverterSignals[i], nullptr, &fuzzerActions[i]);
     std::vector<std::string> args{"kzfc"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(gDir + "/m.wrl");
@@ -141,6 +156,7 @@ int convert(const std::vector<std::string>& options)
         code = KZF_ERROR_CODE;
     }
     gInConversion = false;
+    for (int i = 0; i < 3; ++i) sigaction(kConverterSignals[i], &fuzzerActions[i], nullptr);
     return code;
 }
 
@@ -188,13 +204,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (mkdtemp(&pattern[0]) == nullptr) fail("cannot make the work directory");
     gDir = pattern;
     std::atexit([] {
-        for (const char* name : {"a.jpg", "b.jpg", "m.wrl", "m-F.wrl", "m-F.jpg", "m-F.kzf"})
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "m.wrl", "m-F.wrl", "m-F.jpg", "m-F.kzf"})
             std::remove((gDir + "/" + name).c_str());
         rmdir(gDir.c_str());
     });
     WRL_createBuiltInNodeDefinitions();
     writeImage("a.jpg", 8, 4, 11);
     writeImage("b.jpg", 4, 8, 200);
+    writeImage("c.jpg", 64, 64, 90, true);
     // Keeps each run small: sharing (USE) can multiply a tiny file into a huge face set.
     CLN_Flattener::_maxMergedEntries = 1L << 20;
     return 0;

@@ -95,6 +95,34 @@ TEST(KZF_Outputs, DiscardedTemporariesLeaveTheEarlierFiles)
     EXPECT_EQ(dir.list(), std::vector<std::string>{"o.kzf"});
 }
 
+TEST(KZF_Outputs, TemporaryLeftByAKilledProcessOfTheSameIdIsReplaced)
+{
+    Dir dir;
+    dir.write("o.wrl", "earlier scene");
+    dir.write(".o.wrl." + pidText() + ".kzfc-tmp", "left by a killed run");
+    const std::string scene = KZF_StageOutput(e_OutputWrl, dir.file("o.wrl"));
+    ASSERT_EQ(scene, dir.file(".o.wrl." + pidText() + ".kzfc-tmp"));
+    EXPECT_EQ(dir.read(".o.wrl." + pidText() + ".kzfc-tmp"), "");
+    std::ofstream(scene) << "new scene";
+    KZF_OutputKind failed = e_OutputKzf;
+    ASSERT_TRUE(KZF_CommitOutputs(failed));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"o.wrl"});
+    EXPECT_EQ(dir.read("o.wrl"), "new scene");
+
+    // Two outputs that are links to one file: the second finds the first one's temporary and
+    // is refused, the first keeps it.
+    dir.write("target", "earlier file");
+    ASSERT_EQ(symlink("target", dir.file("l.jpg").c_str()), 0);
+    ASSERT_EQ(symlink("target", dir.file("l.wrl").c_str()), 0);
+    const std::string image = KZF_StageOutput(e_OutputImage, dir.file("l.jpg"));
+    ASSERT_FALSE(image.empty());
+    EXPECT_EQ(KZF_StageOutput(e_OutputWrl, dir.file("l.wrl")), "");
+    std::ofstream(image) << "new image";
+    ASSERT_TRUE(KZF_CommitOutputs(failed));
+    EXPECT_EQ(dir.read("target"), "new image");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"l.jpg", "l.wrl", "o.wrl", "target"}));
+}
+
 TEST(KZF_Outputs, NamesThatAreNoRegularFile)
 {
     Dir dir;
