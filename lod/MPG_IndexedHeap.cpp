@@ -1,6 +1,8 @@
 #include "MPG_IndexedHeap.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace smp {
 bool _smpFloatLess(float a, float b) { return a < b; }
@@ -23,25 +25,41 @@ struct CallbackBefore {
 
 MPG_IndexedHeap::MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity)
     : _less(less), _equal(equal), _count(0),
-      _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual) {
+      _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual), _slots(nullptr), _nSlots(0),
+      _slotCapacity(0) {
     if (capacity > 0) {
-        _slot_VEC.resize(static_cast<size_t>(capacity));
+        reserveSlots(capacity);
         _slotOfItem_VEC.resize(static_cast<size_t>(capacity));
         for (int i = 0; i < capacity; ++i) {
-            _slot_VEC[i] = Slot{0.0f, i};
+            _slots[i] = Slot{0.0f, i};
             _slotOfItem_VEC[i] = i;
         }
+        _nSlots = capacity;
     }
+}
+
+void MPG_IndexedHeap::reserveSlots(int n) {
+    if (n <= _slotCapacity) return;
+    // Slot 5, the first grandchild of the root, starts a cache line; 8 slots of padding leave
+    // room for any start of the vector's storage.
+    std::vector<Slot> store(static_cast<size_t>(n) + 11);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(store.data() + 5);
+    const size_t shift = ((64 - base % 64) % 64) / sizeof(Slot);
+    Slot* slots = store.data() + shift;
+    if (_nSlots > 0) std::memcpy(slots, _slots, static_cast<size_t>(_nSlots) * sizeof(Slot));
+    _slotStore_VEC.swap(store);
+    _slots = slots;
+    _slotCapacity = n;
 }
 
 void MPG_IndexedHeap::swapSlots(int a, int b) {
     const int n = size();
     if (a == b || a < 0 || b < 0 || a >= n || b >= n) return;
-    const Slot moved = _slot_VEC[a];
-    _slot_VEC[a] = _slot_VEC[b];
-    _slot_VEC[b] = moved;
-    _slotOfItem_VEC[_slot_VEC[a].item] = a;
-    _slotOfItem_VEC[_slot_VEC[b].item] = b;
+    const Slot moved = _slots[a];
+    _slots[a] = _slots[b];
+    _slots[b] = moved;
+    _slotOfItem_VEC[_slots[a].item] = a;
+    _slotOfItem_VEC[_slots[b].item] = b;
 }
 
 // Both sifts hold the moving entry aside and shift the others into the hole, so that each
@@ -49,11 +67,11 @@ void MPG_IndexedHeap::swapSlots(int a, int b) {
 // The order (compare) is passed in, so that the plain float order is inlined.
 template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
     if (b <= 0 || b >= _count) return;
-    Slot* slots = _slot_VEC.data();
+    Slot* slots = _slots;
     int* slotOf = _slotOfItem_VEC.data();
     const Slot moving = slots[b];
     while (b > 0) {
-        const int p = (b - 1) / 2;
+        const int p = (b - 1) / e_Arity;
         const Slot parent = slots[p];
         // Stop when the parent sorts before the moving entry.
         if (before(parent.key, parent.item, moving.key, moving.item)) break;
@@ -67,21 +85,25 @@ template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
 
 template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
     if (a < 0 || a >= _count - 1) return a;
-    Slot* slots = _slot_VEC.data();
+    Slot* slots = _slots;
     int* slotOf = _slotOfItem_VEC.data();
     const Slot moving = slots[a];
     const int count = _count;
     for (;;) {
-        const int left = 2 * a + 1;
-        if (left >= count) break;
-        // The children of both children sit side by side: fetch them while these two compare.
-        __builtin_prefetch(slots + 2 * left + 1);
-        int m = left;
-        Slot child = slots[left];
-        const int right = left + 1;
-        if (right < count && before(slots[right].key, slots[right].item, child.key, child.item)) {
-            m = right;
-            child = slots[right];
+        const int first = e_Arity * a + 1;
+        if (first >= count) break;
+        // All grandchildren form one block of two cache lines: fetch both while the children
+        // compare, whichever child wins. Past the end the addresses are only hints.
+        __builtin_prefetch(slots + e_Arity * first + 1);
+        __builtin_prefetch(slots + e_Arity * first + 1 + 8);
+        int m = first;
+        Slot child = slots[first];
+        const int last = first + e_Arity <= count ? first + e_Arity : count;
+        for (int c = first + 1; c < last; ++c) {
+            if (before(slots[c].key, slots[c].item, child.key, child.item)) {
+                m = c;
+                child = slots[c];
+            }
         }
         if (!before(child.key, child.item, moving.key, moving.item)) break;
         slots[a] = child;
@@ -113,12 +135,14 @@ void MPG_IndexedHeap::removeAt(int s) {
 int MPG_IndexedHeap::push(float key) {
     const int s = _count++;
     if (s < size()) {
-        _slot_VEC[s].key = key;
+        _slots[s].key = key;
     } else {
-        _slot_VEC.push_back(Slot{key, s});
+        if (s >= _slotCapacity) reserveSlots(_slotCapacity > 0 ? 2 * _slotCapacity : 16);
+        _slots[s] = Slot{key, s};
+        ++_nSlots;
         _slotOfItem_VEC.push_back(s);
     }
-    const int id = _slot_VEC[s].item;
+    const int id = _slots[s].item;
     siftUp(s);
     return id;
 }
@@ -126,7 +150,7 @@ int MPG_IndexedHeap::push(float key) {
 int MPG_IndexedHeap::pop() {
     if (_count <= 0) return -1;
     removeAt(0);
-    return _slot_VEC[_count].item;
+    return _slots[_count].item;
 }
 
 void MPG_IndexedHeap::remove(int id) {

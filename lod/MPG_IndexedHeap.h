@@ -21,15 +21,19 @@ public:
     // Takes the entry out; nothing for an id that is out of range or not queued.
     void remove(int id);
     // The number of ids ever made (not the number queued).
-    int size() const { return static_cast<int>(_slot_VEC.size()); }
+    int size() const { return _nSlots; }
     // The number of queued entries.
     int getNumberOfQueued() const { return _count; }
     // True when id is in range and queued.
     bool isQueued(int id) const;
     // The key of a queued id (no check).
-    float getKey(int id) const { return _slot_VEC[_slotOfItem_VEC[id]].key; }
+    float getKey(int id) const { return _slots[_slotOfItem_VEC[id]].key; }
 
 private:
+    // Children per node. Pops and ties depend only on the (key, id) order and the free ids only
+    // on the order of removals, so the shape of the tree changes nothing outside the heap; a
+    // wider node makes the sift-downs, which dominate, shallower.
+    enum { e_Arity = 4 };
     void swapSlots(int a, int b);
     // The sifts take the key order as a template argument, so that the plain float order
     // (the simplifier's) is inlined instead of called through the pointers.
@@ -49,7 +53,14 @@ private:
         float key;
         int item;
     };
-    std::vector<Slot> _slot_VEC;
+    // Grows the slots to hold at least n, keeping the contents.
+    void reserveSlots(int n);
+    // The slots live inside _slotStore_VEC at _slots, placed so that every node's children share
+    // one half cache line and every node's grandchildren fill two whole lines.
+    std::vector<Slot> _slotStore_VEC;
+    Slot* _slots;
+    int _nSlots;
+    int _slotCapacity;
     std::vector<int> _slotOfItem_VEC;
 };
 
