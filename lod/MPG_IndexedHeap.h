@@ -18,6 +18,8 @@ public:
     int push(float key);
     // The id of the entry with the smallest key, taken out; -1 when empty.
     int pop();
+    // The id that pop would return now, left in place; -1 when empty.
+    int peek() const { return _count > 0 ? _slots[0].item : -1; }
     // Takes the entry out; nothing for an id that is out of range or not queued.
     void remove(int id);
     // The number of ids ever made (not the number queued).

@@ -247,6 +247,13 @@ int MPG_Simplifier::pushEdge(int e) {
 
 int MPG_Simplifier::popEdge() {
     int id = _pHeap->pop();
+    // The loop stalls on the chain id -> edge -> record: start it for the next pop, which
+    // most often comes after a quick refusal with the heap unchanged.
+    const int next = _pHeap->peek();
+    if (next >= 0 && next < _nE) {
+        const int nextEdge = _pEdgeOfHandle[next];
+        if (nextEdge >= 0 && nextEdge < _nE) __builtin_prefetch(_pEdges + nextEdge);
+    }
     return id < 0 ? -1 : _pEdgeOfHandle[id];
 }
 
