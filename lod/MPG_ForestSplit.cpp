@@ -82,10 +82,11 @@ private:
         return _graph->getNumberOfEdgeFaces(e) == 2 &&
                _collapses[_graph->getEdgeFace(e, 0)] != _collapses[_graph->getEdgeFace(e, 1)];
     }
-    // The face across the edge {a, b} of fine face f, -1 when none.
-    int across(int f, int a, int b) const {
-        const MPG_Edge* edge = _fine.findEdge(a, b);
-        return edge == nullptr ? -1 : _fine.getOtherFace(edge, f);
+    // The face across the edge between corners i and j (two of 0..2) of fine triangle f, -1
+    // when none.
+    int across(int f, int i, int j) const {
+        const int e = _fine.getCornerEdge(f, (i + 1) % 3 == j ? i : j);
+        return e < 0 ? -1 : _graph->getOtherFace(e, f);
     }
     bool link(int from, int to) {
         if (_successor[from] >= 0) return false;
@@ -93,7 +94,7 @@ private:
         return true;
     }
     int startVertex(int p) const;
-    bool walkPolygon(int p, int s0, int s1, int s, MPG_TriangleTree& tree, std::vector<int>& faceOrder);
+    bool walkPolygon(int p, int s, int k0, int k1, MPG_TriangleTree& tree, std::vector<int>& faceOrder);
     bool collectLoop(int s0, std::vector<int>& loop, std::vector<int>& vertexOrder) const;
     bool isFoundFromCoarseMesh(const std::vector<int>& loop, int treeNumber);
 
@@ -252,11 +253,13 @@ int ForestSplitter::startVertex(int p) const {
     return a0;
 }
 
-// Depth first from the gate s0 -> s1 of kept face s: one code per triangle, B (pushed last)
-// walked first; every edge that leaves the polygon links the boundary loop.
-bool ForestSplitter::walkPolygon(int p, int s0, int s1, int s, MPG_TriangleTree& tree, std::vector<int>& faceOrder) {
+// Depth first from the gate s0 -> s1 (corners k0 and k1) of kept face s: one code per triangle,
+// B (pushed last) walked first; every edge that leaves the polygon links the boundary loop.
+bool ForestSplitter::walkPolygon(int p, int s, int k0, int k1, MPG_TriangleTree& tree, std::vector<int>& faceOrder) {
+    const int s0 = _fine.getFaceCorners(s)[k0];
+    const int s1 = _fine.getFaceCorners(s)[k1];
     if (!link(s0, s1)) return false;
-    const int w = across(s, s0, s1);
+    const int w = across(s, k0, k1);
     if (w < 0 || _polygonOf[w] != p) return false;
     const int* wv = _fine.getFaceCorners(w);
     _stack.clear();
@@ -273,9 +276,10 @@ bool ForestSplitter::walkPolygon(int p, int s0, int s1, int s, MPG_TriangleTree&
         const int* xv = _fine.getFaceCorners(x);
         const int vu = xv[top.u];
         const int vv = xv[top.v];
-        const int vw = xv[3 - top.u - top.v];
-        const int fa = across(x, vu, vw);
-        const int fb = across(x, vw, vv);
+        const int kw = 3 - top.u - top.v;
+        const int vw = xv[kw];
+        const int fa = across(x, top.u, kw);
+        const int fb = across(x, kw, top.v);
         const bool pushA = fa >= 0 && _collapses[fa];
         const bool pushB = fb >= 0 && _collapses[fb];
         if (pushA) {
@@ -387,13 +391,14 @@ bool ForestSplitter::walkTrees(const std::vector<unsigned char>& forestEdge, std
         // The gate s0 -> s1 in the kept fine face of the start face.
         const int s = faceOrder[startFace];
         const int* sv = _fine.getFaceCorners(s);
-        int s0 = -1, s1 = -1;
+        int k0 = -1, k1 = -1;
         for (int k = 0; k < 3; ++k) {
-            if (_cluster[sv[k]] == a0) s0 = sv[k];
-            if (_cluster[sv[k]] == a1) s1 = sv[k];
+            if (_cluster[sv[k]] == a0) k0 = k;
+            if (_cluster[sv[k]] == a1) k1 = k;
         }
-        if (s0 < 0 || s1 < 0) return false;
-        if (!walkPolygon(p, s0, s1, s, trees.back(), faceOrder)) return false;
+        if (k0 < 0 || k1 < 0) return false;
+        const int s0 = sv[k0];
+        if (!walkPolygon(p, s, k0, k1, trees.back(), faceOrder)) return false;
         if (!collectLoop(s0, loops.back(), vertexOrder)) return false;
         if (!isFoundFromCoarseMesh(loops.back(), treeNumber)) return false;
         ++treeNumber;

@@ -14,10 +14,15 @@
 //           triangles (one on the boundary) go, and the edges around a are queued again
 //   write back: survivors to the front, the vertex map, merged attributes and errors
 
+#include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "COM_Log.h"
 #include "MPG_Ifs.h"
 #include "MPG_SimplifierGeometry.h"
+#include "MPG_SmpEdgeTable.h"
 #include "MPG_UnionFind.h"
 
 class MPG_IndexedHeap;
@@ -193,7 +198,7 @@ public:
     void freeAll();
 
     // ---- Members, in the order of the record ----
-    MPG_IndexedHeap* _pHeap = nullptr;      // owned
+    std::unique_ptr<MPG_IndexedHeap> _pHeap;
     int _nV = 0, _nT = 0, _nE = 0;
     int* _pFaces = nullptr;                 // caller's, 3 input vertex indices per triangle
     std::vector<int> _pEdgeState;           // heap id, _poppedMark, or a negative code
@@ -285,6 +290,30 @@ inline int _smpRoot(int x, int* parents) {
 // Roots and input indices of t's corners, rotated so that the corner whose root is v comes
 // first; 0 when no corner has root v.
 int _smpRotateTriangle(int v, int* parents, const int* inputCorners, int* roots, int* inputs);
+// The triangle across the edge of t from v to its next (direction 0) or previous (1) corner,
+// the edge's record found by edgeOf(v, other end); input indices only. -1 when there is none,
+// also after a message for a missing corner or edge.
+template <class EdgeOf>
+int _smpTriangleAcross(int t, const int* faces, int v, int direction, EdgeOf edgeOf) {
+    const int* c = faces + 3 * static_cast<size_t>(t);
+    int k = 0;
+    while (k < 3 && c[k] != v) ++k;
+    if (k == 3) {
+        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): vertex %d not in triangle\n", v);
+        return -1;
+    }
+    const int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
+    const _smpEdge* edge = edgeOf(v, d);
+    if (edge == nullptr) {
+        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): edge %d %d not found in edge table\n", v, d);
+        return -1;
+    }
+    // Direction 0: t runs v -> d, the neighbour runs d -> v; direction 1 the reverse. Slot 0 runs
+    // vHigh -> vLow.
+    const int from = direction == 0 ? d : v;
+    const int to = direction == 0 ? v : d;
+    return edge->triangle[from > to ? 0 : 1];
+}
 // The record read with v first (swapped when v is not the root of vHigh).
 void _smpOrientEdge(int v, int* parents, const _smpEdge& edge, _smpOrientedEdge* oriented);
 

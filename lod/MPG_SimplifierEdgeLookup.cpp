@@ -42,20 +42,5 @@ const MPG_Simplifier::_smpEdge* MPG_Simplifier::triangleEdge(int t, int u, int w
 }
 
 int MPG_Simplifier::nextTriangle(int t, int v, int direction) {
-    const int* c = _pFaces + 3 * static_cast<size_t>(t);
-    int k = 0;
-    while (k < 3 && c[k] != v) ++k;
-    if (k == 3) {
-        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): vertex %d not in triangle\n", v);
-        return -1;
-    }
-    const int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
-    const _smpEdge* edge = triangleEdge(t, v, d);
-    if (edge == nullptr) {
-        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): edge %d %d not found in edge table\n", v, d);
-        return -1;
-    }
-    const int from = direction == 0 ? d : v;
-    const int to = direction == 0 ? v : d;
-    return edge->triangle[from > to ? 0 : 1];
+    return _smpTriangleAcross(t, _pFaces, v, direction, [&](int u, int w) { return triangleEdge(t, u, w); });
 }

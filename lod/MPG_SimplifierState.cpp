@@ -49,7 +49,7 @@ int findCorner(std::vector<int>& parent, int x) {
 
 MPG_Simplifier::MPG_Simplifier() = default;
 
-MPG_Simplifier::~MPG_Simplifier() { delete _pHeap; }
+MPG_Simplifier::~MPG_Simplifier() = default;
 
 int MPG_Simplifier::init() {
     try {
@@ -99,9 +99,8 @@ int MPG_Simplifier::init() {
             _texCoordTolerance = 0.1f;
         }
 
-        delete _pHeap;
-        _pHeap = nullptr;
-        _pHeap = new MPG_IndexedHeap(_smpFloatLess, _smpFloatEqual, nE);
+        _pHeap.reset();
+        _pHeap.reset(new MPG_IndexedHeap(_smpFloatLess, _smpFloatEqual, nE));
         _poppedMark = nE + 1;
         _valenceLimit = 30;
 
@@ -127,8 +126,7 @@ int MPG_Simplifier::init() {
 }
 
 void MPG_Simplifier::releaseInit() {
-    delete _pHeap;
-    _pHeap = nullptr;
+    _pHeap.reset();
     std::vector<int>().swap(_pEdgeState);
     std::vector<int>().swap(_pEdgeOfHandle);
     std::vector<int>().swap(_pEdgeParent);

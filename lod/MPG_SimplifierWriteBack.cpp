@@ -113,8 +113,7 @@ void MPG_Simplifier::freeWork() {
     release(_pValence);
     release(_pBoundaryVertex);
     release(_pToleranceLimit);
-    delete _pHeap;
-    _pHeap = nullptr;
+    _pHeap.reset();
 }
 
 int MPG_Simplifier::writeBack(int* newNV, int* newNT) {

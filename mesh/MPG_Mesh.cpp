@@ -39,6 +39,7 @@ void MPG_Mesh::releaseTopology() {
     _nV = 0;
     _nEdgesIsolated = _nEdgesBoundary = _nEdgesRegular = _nEdgesSingular = 0;
     _nVerticesIsolated = _nVerticesRegular = _nVerticesSingular = 0;
+    _vertexFansCounted = false;
 }
 
 void MPG_Mesh::clearComponents() {
@@ -123,7 +124,12 @@ void MPG_Mesh::buildEdges() {
     _pEdgeGraph.reset(new MPG_EdgeGraph(nV, false));
     _pEdgeGraph->buildFromFaces(_faceStart_VEC, _pFaces->data(), _cornerEdge_VEC);
     countEdgesByFaces();
-    countVertexFans();
+    // The fans of the vertices are counted when first asked for: a coarse level mesh needs none.
+}
+
+void MPG_Mesh::countVertexFansOnce() {
+    buildEdges();
+    if (_pEdgeGraph && !_vertexFansCounted) countVertexFans();
 }
 
 int MPG_Mesh::getNumberOfEdges() {
@@ -270,11 +276,13 @@ void MPG_Mesh::countVertexFans() {
         else
             ++_nVerticesSingular;
     }
+    _vertexFansCounted = true;
 }
 
 bool MPG_Mesh::isManifold() {
     if (!_valid) return false;
     const int nE = getNumberOfEdges();
+    countVertexFansOnce();
     return nE == _nEdgesBoundary + _nEdgesRegular && getNumberOfVertices() == _nVerticesRegular;
 }
 

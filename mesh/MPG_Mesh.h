@@ -85,15 +85,17 @@ public:
     // Counts and tests.
     void countEdgesByFaces();
     void countVertexFans();
+    void countVertexFansOnce();
     // A union-find over the global corner numbers with one class per fan.
     std::unique_ptr<MPG_UnionFind> buildCornerFans(MPG_FanMode mode, std::vector<unsigned char>* edgeMarks);
     int getNumberOfIsolatedEdges() const { return _nEdgesIsolated; }
     int getNumberOfBoundaryEdges() const { return _nEdgesBoundary; }
     int getNumberOfRegularEdges() const { return _nEdgesRegular; }
     int getNumberOfSingularEdges() const { return _nEdgesSingular; }
-    int getNumberOfIsolatedVertices() const { return _nVerticesIsolated; }
-    int getNumberOfRegularVertices() const { return _nVerticesRegular; }
-    int getNumberOfSingularVertices() const { return _nVerticesSingular; }
+    // Vertices by their number of oriented fans (0, 1, more), counted on first use.
+    int getNumberOfIsolatedVertices() { countVertexFansOnce(); return _nVerticesIsolated; }
+    int getNumberOfRegularVertices() { countVertexFansOnce(); return _nVerticesRegular; }
+    int getNumberOfSingularVertices() { countVertexFansOnce(); return _nVerticesSingular; }
     // Every edge has one or two faces and every vertex exactly one oriented fan; false for a
     // refused face list.
     bool isManifold();
@@ -154,6 +156,7 @@ protected:
     int _nVerticesIsolated;
     int _nVerticesRegular;
     int _nVerticesSingular;
+    bool _vertexFansCounted = false; // the three vertex counts above hold
     int _nCC;
     int _currentCC;
     std::vector<int> _ccVertexStart_VEC;
@@ -195,6 +198,11 @@ public:
                   std::vector<int>& coarseFaces);
     // Face numbers into kept and collapsed, ascending; nF, or 0 when the map is not valid.
     int splitFaces(const std::vector<int>& vertexMap, std::vector<int>& kept, std::vector<int>& collapsed) const;
+
+    // The edge from corner k to corner k + 1 of triangle f, -1 when none (or no edge graph).
+    int getCornerEdge(int f, int k) const {
+        return _cornerEdge_VEC.empty() ? -1 : _cornerEdge_VEC[getCornerIndex(f, k)];
+    }
 
     // True when every corner indexes clusterOfVertex, the clusters are numbered 0 .. K-1 with
     // every number used, and the vertices of each cluster are joined by edges inside it.

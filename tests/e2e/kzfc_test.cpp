@@ -906,11 +906,12 @@ private:
 
 TEST(Kzfc, ExhaustedMemoryWhileBuildingLevelsEndsTheRun)
 {
-    if (KZFC_SANITIZED) GTEST_SKIP() << "the allocation shim cannot stand in for the sanitizer's allocator";
     TempDir dir;
     dir.write("m.wrl", kHeader + "Shape { geometry Sphere { radius 2 } }\n");
     const std::vector<std::string> args = {"-kzf", "-hm", "-log", "m.wrl", "out"};
     ScopedEnv preload("LD_PRELOAD", KZFC_SHIM_ALLOC);
+    // A sanitized converter wants its runtime first; leaks of a run cut short are not looked at.
+    ScopedEnv asan("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0");
     // The run whose n-th allocation fails; its log tells how far it got.
     auto failAt = [&](long n) {
         ScopedEnv fail("KZFC_FAIL_ALLOC", std::to_string(n));

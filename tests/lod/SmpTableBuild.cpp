@@ -4,6 +4,7 @@
 #include <new>
 
 #include "COM_Log.h"
+#include "MPG_Simplifier.h"
 
 namespace smp {
 
@@ -27,24 +28,7 @@ int _smpBuildEdgeTable(int* count, _smpEdge* edges, _smpHashTable* table, int nT
 }
 
 int _smpNextTriangle(int t, const int* faces, _smpHashTable* table, int v, int direction) {
-    const int* c = faces + 3 * static_cast<size_t>(t);
-    int k = 0;
-    while (k < 3 && c[k] != v) ++k;
-    if (k == 3) {
-        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): vertex %d not in triangle\n", v);
-        return -1;
-    }
-    const int d = direction == 0 ? c[(k + 1) % 3] : c[(k + 2) % 3];
-    const _smpEdge* edge = _smpFindEdge(table, v, d);
-    if (edge == nullptr) {
-        std::fprintf(COM_GetLogStream(), "\"_smpNextTriangle\"(): edge %d %d not found in edge table\n", v, d);
-        return -1;
-    }
-    // Direction 0: t runs v -> d, the neighbour runs d -> v; direction 1 the reverse. Slot 0 runs
-    // vHigh -> vLow.
-    const int from = direction == 0 ? d : v;
-    const int to = direction == 0 ? v : d;
-    return edge->triangle[from > to ? 0 : 1];
+    return _smpTriangleAcross(t, faces, v, direction, [&](int u, int w) { return _smpFindEdge(table, u, w); });
 }
 
 } // namespace smp
