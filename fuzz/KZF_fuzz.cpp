@@ -1,7 +1,8 @@
 // Fuzz target for the whole conversion: each input is written as a scene file beside two small
 // JPEG files (a.jpg, b.jpg) and a damaged one (c.jpg, cut in half) and converted through the
-// converter's own entry, KZF_Main, as the command line "kzfc [options] <dir>/m.wrl <dir>/m-F". A line "#options: ..." in the input
-// adds options (from a fixed list; names and directories stay the harness's).
+// converter's own entry, KZF_Main, as the command line "kzfc [options] <dir>/m.wrl <dir>/m-F".
+// A line "#options: ..." in the input adds options (from a fixed list; names and directories
+// stay the harness's).
 //
 // The converter ends the process on a reported error (exit -1) and on a failed check (exit 16);
 // both are orderly stops. The target is linked with --wrap=exit, so that while a conversion runs
@@ -75,7 +76,8 @@ bool hasTemporary()
     bool found = false;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name[0] == '.' && name.size() > suffix && name.compare(name.size() - suffix, suffix, KZF_TemporarySuffix) == 0)
+        if (name[0] == '.' && name.size() > suffix &&
+            name.compare(name.size() - suffix, suffix, KZF_TemporarySuffix) == 0)
             found = true;
     }
     closedir(dir);
