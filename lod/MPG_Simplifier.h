@@ -260,6 +260,8 @@ public:
     // that edge joins two triangles of a fan, else -1.
     std::vector<int> _pCornerAdjacent;
     std::vector<int> _pFanTransitions;
+    // No edge is run the same way by two triangles: every two-triangle edge is a fan edge.
+    bool _orientedFans = false;
     std::vector<unsigned char> _pFanOpen;
     int _fanRemoved[2] = {-1, -1};          // triangles counted as removed during checkFans
     int _fanAdjacent[2][3] = {};            // and their neighbours (fanAdjacency)

@@ -42,5 +42,12 @@ const MPG_Simplifier::_smpEdge* MPG_Simplifier::triangleEdge(int t, int u, int w
 }
 
 int MPG_Simplifier::nextTriangle(int t, int v, int direction) {
+    // Without misoriented triangles every edge with two triangles joins them within a fan, so the
+    // triangle across it is the corner's fan neighbour.
+    if (_orientedFans) {
+        const int* c = _pFaces + 3 * static_cast<size_t>(t);
+        const int k = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
+        if (k >= 0) return _pCornerAdjacent[3 * static_cast<size_t>(t) + (direction == 0 ? k : (k + 2) % 3)];
+    }
     return _smpTriangleAcross(t, _pFaces, v, direction, [&](int u, int w) { return triangleEdge(t, u, w); });
 }

@@ -118,6 +118,9 @@ int MPG_Simplifier::init() {
 
         buildCornerEdges();
         auditFans();
+        _orientedFans = true;
+        for (int e = 0; e < nE && _orientedFans; ++e)
+            if (_pEdges[e].nMisoriented > 0) _orientedFans = false;
         return 1;
     } catch (const std::bad_alloc&) {
         releaseInit();
