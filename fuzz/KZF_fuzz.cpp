@@ -1,7 +1,8 @@
 // Fuzz target for the whole conversion: each input is written as a scene file beside two small
 // JPEG files (a.jpg, b.jpg) and a damaged one (c.jpg, cut in half) and converted through the
-// converter's own entry, KZF_Main, as the command line "kzfc [options] <dir>/m.wrl <dir>/m-F". A line "#options: ..." in the input
-// adds options (from a fixed list; names and directories stay the harness's).
+// converter's own entry, KZF_Main, as the command line "kzfc [options] <dir>/m.wrl <dir>/m-F".
+// A line "#options: ..." in the input adds options (from a fixed list; names and directories
+// stay the harness's).
 //
 // The converter ends the process on a reported error (exit -1) and on a failed check (exit 16);
 // both are orderly stops. The target is linked with --wrap=exit, so that while a conversion runs
@@ -75,7 +76,8 @@ bool hasTemporary()
     bool found = false;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name[0] == '.' && name.size() > suffix && name.compare(name.size() - suffix, suffix, KZF_TemporarySuffix) == 0)
+        if (name[0] == '.' && name.size() > suffix &&
+            name.compare(name.size() - suffix, suffix, KZF_TemporarySuffix) == 0)
             found = true;
     }
     closedir(dir);
@@ -103,7 +105,7 @@ void writeImage(const std::string& name, int width, int height, int seed, bool c
 // names files or ends the run before it starts.
 bool isAllowedOption(const std::string& arg)
 {
-    static const char* const kExact[] = {"-c2m", "-nop", "-nof", "-hm", "-hierarchicalMode", "-wrl", "-kzf"};
+    static const char* const kExact[] = {"-c2m", "-nop", "-nof", "-hm", "-hierarchicalMode", "-wrl", "-kzf", "-log"};
     for (const char* e : kExact)
         if (arg == e) return true;
     static const char* const kNumbered[] = {"-bpv", "-bpn", "-bpc", "-bpt"};
@@ -131,6 +133,17 @@ std::vector<std::string> optionsOf(const std::string& input)
 // own handlers (final statistics on an interrupt) are put back after each conversion.
 const int kConverterSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Reports an exception that left KZF_Main and ends the run as main does (which closes the log).
+int endAsMain(const char* message)
+{
+    try {
+        KZF_Error(message, KZF_ERROR_CODE, true);
+    } catch (const ConversionExit& e) {
+        return e.code;
+    }
+    return KZF_ERROR_CODE;
+}
+
 // Runs KZF_Main; answers its exit code, whether it returned or left through exit().
 int convert(const std::vector<std::string>& options)
 {
@@ -150,10 +163,10 @@ int convert(const std::vector<std::string>& options)
         code = KZF_Main(static_cast<int>(args.size()), argv.data());
     } catch (const ConversionExit& e) {
         code = e.code;
-    } catch (const COM_Exception&) {
-        code = KZF_ERROR_CODE; // main reports these and ends the run
+    } catch (const COM_Exception& e) {
+        code = endAsMain((std::string(e.getClassName()) + ": " + e.getMessage()).c_str());
     } catch (const std::bad_alloc&) {
-        code = KZF_ERROR_CODE;
+        code = endAsMain("Out of memory.");
     }
     gInConversion = false;
     for (int i = 0; i < 3; ++i) sigaction(kConverterSignals[i], &fuzzerActions[i], nullptr);
@@ -204,7 +217,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (mkdtemp(&pattern[0]) == nullptr) fail("cannot make the work directory");
     gDir = pattern;
     std::atexit([] {
-        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "m.wrl", "m-F.wrl", "m-F.jpg", "m-F.kzf"})
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "m.wrl", "m-F.wrl", "m-F.jpg", "m-F.kzf", "m-F.log"})
             std::remove((gDir + "/" + name).c_str());
         rmdir(gDir.c_str());
     });
@@ -244,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::remove(wrl.c_str());
     std::remove(kzf.c_str());
     std::remove(jpg.c_str());
+    std::remove((gDir + "/m-F.log").c_str());
     WRL_resetReader();
     KZF_ResetSettings();
     return 0;

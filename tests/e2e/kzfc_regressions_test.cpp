@@ -40,12 +40,17 @@ bool lineWords(const std::string& text, const std::string& key, std::vector<std:
     return true;
 }
 
-void writeImage(const TempDir& dir, const std::string& name, int width, int height, int seed)
+// The fuzz target's images; with cut, the first half of the JPEG file alone (a damaged texture).
+void writeImage(const TempDir& dir, const std::string& name, int width, int height, int seed, bool cut = false)
 {
     WRL_SFImage image;
     ASSERT_TRUE(image.setSize(width, height, 3));
     for (size_t i = 0; i < image._pixel_VEC.size(); ++i) image._pixel_VEC[i] = static_cast<unsigned char>(seed + 37 * i);
     ASSERT_TRUE(image.writeJpegFile(dir.file(name).c_str()));
+    if (cut) {
+        const std::string whole = dir.read(name);
+        dir.write(name, whole.substr(0, whole.size() / 2));
+    }
 }
 
 TEST(KzfcRegressions, EveryMinimisedInputEndsAsExpected)
@@ -63,6 +68,7 @@ TEST(KzfcRegressions, EveryMinimisedInputEndsAsExpected)
         TempDir dir;
         writeImage(dir, "a.jpg", 8, 4, 11);
         writeImage(dir, "b.jpg", 4, 8, 200);
+        writeImage(dir, "c.jpg", 64, 64, 90, true);
         dir.write("m.wrl", scene);
         const RunResult r = runKzfc(args, dir.path(), 120);
         EXPECT_FALSE(r.timedOut) << name;
