@@ -93,9 +93,10 @@ template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
         const int first = e_Arity * a + 1;
         if (first >= count) break;
         // All grandchildren form one block of two cache lines: fetch both while the children
-        // compare, whichever child wins. Past the end the addresses are only hints.
-        __builtin_prefetch(slots + e_Arity * first + 1);
-        __builtin_prefetch(slots + e_Arity * first + 1 + 8);
+        // compare, whichever child wins (only addresses inside the array are formed).
+        const int grand = e_Arity * first + 1;
+        if (grand < count) __builtin_prefetch(slots + grand);
+        if (grand + 8 < count) __builtin_prefetch(slots + grand + 8);
         int m = first;
         Slot child = slots[first];
         const int last = first + e_Arity <= count ? first + e_Arity : count;
