@@ -159,6 +159,7 @@ public:
     int checkBoundaryQuality(_smpRing& ring, int n, int direction);
     // New face data stored at R.T[2..c-1].
     int checkMixedQuality(_smpRing& R, int c);
+    bool placeRingFace(_smpRing& ring, int k, int a, int b, float& oldMin, float& newMin);
     // Fan transition count around input vertex v in the fan of triangle t, with the triangles
     // r0 and r1 (-1 for none) counted as removed.
     int fanTransitions(int v, int t, int r0, int r1);

@@ -224,19 +224,26 @@ int MPG_Simplifier::checkTextureArea(int r0, int r1, int count1, const int* list
     return 0.1f * _textureArea > _textureAreaChange + pending && pending < 0.1f * local;
 }
 
+// The ring's face k after the collapse (vertices a, b and the new position): its data is stored
+// at slot k, the compactness minima before and after take it in; false when its normal turns
+// too far from the face it replaces.
+bool MPG_Simplifier::placeRingFace(_smpRing& ring, int k, int a, int b, float& oldMin, float& newMin) {
+    const int t = ring.T[k];
+    oldMin = std::min(oldMin, _pFaceCompactness[t]);
+    const float* p1 = _pCoord + 3 * static_cast<size_t>(a);
+    const float* p2 = _pCoord + 3 * static_cast<size_t>(b);
+    float* normal = ring.newNormal + 3 * k;
+    newFace(_newPosition, p1, p2, normal, ring.newArea + k, ring.newCompactness + k);
+    newMin = std::min(newMin, ring.newCompactness[k]);
+    return _smpNormalsAgree(normal, _pFaceNormal.data() + 3 * static_cast<size_t>(t), _cosMaxNormalChange);
+}
+
 int MPG_Simplifier::checkBoundaryQuality(_smpRing& ring, int n, int direction) {
     float oldMin = _pFaceCompactness[ring.T[0]];
     float newMin = 1;
     for (int q = 0; q <= n - 2; ++q) {
-        const int t = ring.T[q + 1];
-        oldMin = std::min(oldMin, _pFaceCompactness[t]);
-        const float* p1 = _pCoord + 3 * static_cast<size_t>(ring.V[direction == 2 ? q : q + 1]);
-        const float* p2 = _pCoord + 3 * static_cast<size_t>(ring.V[direction == 2 ? q + 1 : q]);
-        float* normal = ring.newNormal + 3 * (q + 1);
-        newFace(_newPosition, p1, p2, normal, ring.newArea + q + 1, ring.newCompactness + q + 1);
-        newMin = std::min(newMin, ring.newCompactness[q + 1]);
-        if (!_smpNormalsAgree(normal, _pFaceNormal.data() + 3 * static_cast<size_t>(t), _cosMaxNormalChange))
-            return 0;
+        const int a = ring.V[direction == 2 ? q : q + 1], b = ring.V[direction == 2 ? q + 1 : q];
+        if (!placeRingFace(ring, q + 1, a, b, oldMin, newMin)) return 0;
     }
     return newMin > _compactnessRatio * oldMin;
 }
@@ -244,16 +251,7 @@ int MPG_Simplifier::checkBoundaryQuality(_smpRing& ring, int n, int direction) {
 int MPG_Simplifier::checkMixedQuality(_smpRing& R, int c) {
     float oldMin = std::min(_pFaceCompactness[R.T[0]], _pFaceCompactness[R.T[1]]);
     float newMin = 1;
-    for (int q = 1; q <= c - 2; ++q) {
-        const int t = R.T[q + 1];
-        oldMin = std::min(oldMin, _pFaceCompactness[t]);
-        const float* p1 = _pCoord + 3 * static_cast<size_t>(R.V[q]);
-        const float* p2 = _pCoord + 3 * static_cast<size_t>(R.V[q + 1]);
-        float* normal = R.newNormal + 3 * (q + 1);
-        newFace(_newPosition, p1, p2, normal, R.newArea + q + 1, R.newCompactness + q + 1);
-        newMin = std::min(newMin, R.newCompactness[q + 1]);
-        if (!_smpNormalsAgree(normal, _pFaceNormal.data() + 3 * static_cast<size_t>(t), _cosMaxNormalChange))
-            return 0;
-    }
+    for (int q = 1; q <= c - 2; ++q)
+        if (!placeRingFace(R, q + 1, R.V[q], R.V[q + 1], oldMin, newMin)) return 0;
     return newMin > _compactnessRatio * oldMin;
 }
