@@ -6,6 +6,7 @@
 #include "CLN_SceneCensus.h"
 #include "CLN_TextureLoader.h"
 #include "CLN_TextureWriter.h"
+#include "COM_File.h"
 #include "KZF_BinPack2D.h"
 #include "KZF_Outputs.h"
 #include "KZF_Run.h"
@@ -123,7 +124,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
         std::fclose(yyin);
         yyin = nullptr;
     }
-    FILE* input = KZF_OpenFile(inputPath, "r");
+    FILE* input = COM_OpenFile(inputPath, "r");
     if (input == nullptr) return reportError("Cannot open input file.");
     yyin = input;
     struct stat st;

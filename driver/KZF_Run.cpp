@@ -4,6 +4,7 @@
 #include "KZF_ParseAndPrepare.h"
 #include "KZF_Settings.h"
 
+#include "COM_File.h"
 #include "COM_Log.h"
 #include "MPG_ByteBuffer.h"
 #include "MPG_Ifs.h"
@@ -13,11 +14,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 std::string KZF_SystemPath(const std::string& name)
@@ -31,13 +30,6 @@ bool KZF_IsRegularFile(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-FILE* KZF_OpenFile(const char* path, const char* mode)
-{
-    FILE* f = std::fopen(path, mode);
-    if (f == nullptr && errno == ENOMEM) throw std::bad_alloc();
-    return f;
 }
 
 bool KZF_IsSameFile(const std::string& a, const std::string& b)
@@ -60,7 +52,7 @@ bool readHead(const char* path, unsigned char* buffer, size_t count)
     std::memset(buffer, 0, count);
     // Regular files only: opening a FIFO would wait for a writer.
     const std::string systemPath = KZF_SystemPath(path);
-    FILE* f = KZF_IsRegularFile(systemPath) ? KZF_OpenFile(systemPath.c_str(), "r") : nullptr;
+    FILE* f = KZF_IsRegularFile(systemPath) ? COM_OpenFile(systemPath.c_str(), "r") : nullptr;
     if (f == nullptr) {
         reportError("Cannot open input file.");
         return false;
@@ -213,7 +205,7 @@ bool KZF_Run()
 
     // With -log the traces and diagnostics go to the log file instead of the standard error stream.
     if (s.logToFile) {
-        FILE* log = KZF_OpenFile(KZF_SystemPath(*s.logName).c_str(), "w");
+        FILE* log = COM_OpenFile(KZF_SystemPath(*s.logName).c_str(), "w");
         if (log == nullptr) {
             reportError("Cannot open output log file.");
             return false;

@@ -33,8 +33,6 @@ std::string KZF_SystemPath(const std::string& name);
 // On system paths: true when path names an existing regular file / when a and b both exist and
 // are the same file.
 bool KZF_IsRegularFile(const std::string& path);
-// fopen; a stream the C library has no memory for throws std::bad_alloc.
-FILE* KZF_OpenFile(const char* path, const char* mode);
 bool KZF_IsSameFile(const std::string& a, const std::string& b);
 
 #endif

@@ -1,8 +1,8 @@
 #include "MPG_ByteBuffer.h"
 
-#include <cerrno>
+#include "COM_File.h"
+
 #include <cstdio>
-#include <new>
 
 #include <sys/stat.h>
 
@@ -19,9 +19,7 @@ bool MPG_ByteBuffer::setFileName(const char* name) {
 
 bool MPG_ByteBuffer::save() const {
     if (!_hasFileName) return false;
-    FILE* f = std::fopen(_fileName.c_str(), "wb");
-    // No memory for the stream is the run's memory exhaustion, not a file that cannot be opened.
-    if (f == nullptr && errno == ENOMEM) throw std::bad_alloc();
+    FILE* f = COM_OpenFile(_fileName.c_str(), "wb");
     if (f == nullptr) return false;
     bool ok = true;
     // An empty vector may have no storage: skip the write rather than pass a null pointer.

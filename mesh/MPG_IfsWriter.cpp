@@ -2,13 +2,13 @@
 
 #include "MPG_Ifs.h"
 
-#include <cerrno>
+#include "COM_File.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <system_error>
 
@@ -230,8 +230,7 @@ bool MPG_Ifs::writeVrml(const char* fileName, const char* textureUrl) const
     std::unique_ptr<VrmlOut> pOut(new VrmlOut());
     VrmlOut& out = *pOut;
     const std::string url = textureUrl != nullptr ? sfStringBody(textureUrl) : std::string();
-    FILE* file = std::fopen(fileName, "w");
-    if (file == nullptr && errno == ENOMEM) throw std::bad_alloc();
+    FILE* file = COM_OpenFile(fileName, "w");
     if (file == nullptr) return false;
     out.open(file);
 

@@ -1,5 +1,6 @@
 #include "WRL_SFImage.h"
 
+#include "COM_File.h"
 #include "COM_Jpeg.h"
 
 #include <cstdio>
@@ -143,10 +144,12 @@ bool WRL_SFImage::writeJpegFile(const char* path)
         return false;
     }
     bool ok = false;
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file && errno == ENOMEM) {
+    std::FILE* file = nullptr;
+    try {
+        file = COM_OpenFile(path, "wb");
+    } catch (...) {
         std::free(block);
-        throw std::bad_alloc();
+        throw;
     }
     if (file) {
         const bool written = std::fwrite(block, 1, std::size_t(size), file) == std::size_t(size);
