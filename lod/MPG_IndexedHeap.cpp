@@ -1,5 +1,7 @@
 #include "MPG_IndexedHeap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,18 +26,11 @@ struct CallbackBefore {
 } // namespace
 
 MPG_IndexedHeap::MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity)
-    : _less(less), _equal(equal), _count(0),
-      _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual), _slots(nullptr), _nSlots(0),
-      _slotCapacity(0) {
-    if (capacity > 0) {
-        reserveSlots(capacity);
-        _slotOfItem_VEC.resize(static_cast<size_t>(capacity));
-        for (int i = 0; i < capacity; ++i) {
-            _slots[i] = Slot{0.0f, i};
-            _slotOfItem_VEC[i] = i;
-        }
-        _nSlots = capacity;
-    }
+    : _less(less), _equal(equal), _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual),
+      _nIds(capacity > 0 ? capacity : 0), _nextFresh(0), _runHead(0), _runLive(0), _runOpen(true), _slots(nullptr),
+      _count(0), _slotCapacity(0) {
+    _where_VEC.assign(static_cast<size_t>(_nIds), k_notQueued);
+    _run_VEC.reserve(static_cast<size_t>(_nIds));
 }
 
 void MPG_IndexedHeap::reserveSlots(int n) {
@@ -46,20 +41,69 @@ void MPG_IndexedHeap::reserveSlots(int n) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(store.data() + 5);
     const size_t shift = ((64 - base % 64) % 64) / sizeof(Slot);
     Slot* slots = store.data() + shift;
-    if (_nSlots > 0) std::memcpy(slots, _slots, static_cast<size_t>(_nSlots) * sizeof(Slot));
+    if (_count > 0) std::memcpy(slots, _slots, static_cast<size_t>(_count) * sizeof(Slot));
     _slotStore_VEC.swap(store);
     _slots = slots;
     _slotCapacity = n;
 }
 
-void MPG_IndexedHeap::swapSlots(int a, int b) {
-    const int n = size();
-    if (a == b || a < 0 || b < 0 || a >= n || b >= n) return;
-    const Slot moved = _slots[a];
-    _slots[a] = _slots[b];
-    _slots[b] = moved;
-    _slotOfItem_VEC[_slots[a].item] = a;
-    _slotOfItem_VEC[_slots[b].item] = b;
+int MPG_IndexedHeap::takeId() {
+    if (!_free_VEC.empty()) {
+        const int id = _free_VEC.back();
+        _free_VEC.pop_back();
+        return id;
+    }
+    if (_nextFresh == _nIds) {
+        _where_VEC.push_back(k_notQueued);
+        ++_nIds;
+    }
+    return _nextFresh++;
+}
+
+void MPG_IndexedHeap::freeId(int id) {
+    _where_VEC[id] = k_notQueued;
+    _free_VEC.push_back(id);
+}
+
+void MPG_IndexedHeap::sealRun() {
+    if (!_runOpen) return;
+    _runOpen = false;
+    bool sortable = _plainOrder;
+    for (size_t k = 0; k < _run_VEC.size() && sortable; ++k) {
+        const float key = runKey(_run_VEC[k]);
+        // NaN has no place in the order, and -0 sorts as a word before +0, which it equals.
+        if (std::isnan(key) || (key == 0.0f && std::signbit(key))) sortable = false;
+    }
+    if (!sortable) {
+        // The entries go to the tree in the order they came.
+        reserveSlots(static_cast<int>(_run_VEC.size()));
+        for (const uint64_t word : _run_VEC) {
+            const int s = _count++;
+            _slots[s] = Slot{runKey(word), runItem(word)};
+            _where_VEC[_slots[s].item] = s;
+            siftUp(s);
+        }
+        _runLive = 0;
+        std::vector<uint64_t>().swap(_run_VEC);
+        return;
+    }
+    std::sort(_run_VEC.begin(), _run_VEC.end());
+    for (size_t k = 0; k < _run_VEC.size(); ++k) _where_VEC[runItem(_run_VEC[k])] = runWhere(static_cast<int>(k));
+}
+
+bool MPG_IndexedHeap::runHeadFirst() {
+    const int n = static_cast<int>(_run_VEC.size());
+    while (_runHead < n && runItem(_run_VEC[_runHead]) < 0) ++_runHead;
+    if (_runHead == n) {
+        if (n > 0) {
+            std::vector<uint64_t>().swap(_run_VEC);
+            _runHead = 0;
+        }
+        return false;
+    }
+    if (_count == 0) return true;
+    const uint64_t head = _run_VEC[_runHead];
+    return PlainBefore()(runKey(head), runItem(head), _slots[0].key, _slots[0].item);
 }
 
 // Both sifts hold the moving entry aside and shift the others into the hole, so that each
@@ -68,7 +112,7 @@ void MPG_IndexedHeap::swapSlots(int a, int b) {
 template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
     if (b <= 0 || b >= _count) return;
     Slot* slots = _slots;
-    int* slotOf = _slotOfItem_VEC.data();
+    int* where = _where_VEC.data();
     const Slot moving = slots[b];
     while (b > 0) {
         const int p = (b - 1) / e_Arity;
@@ -76,17 +120,17 @@ template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
         // Stop when the parent sorts before the moving entry.
         if (before(parent.key, parent.item, moving.key, moving.item)) break;
         slots[b] = parent;
-        slotOf[parent.item] = b;
+        where[parent.item] = b;
         b = p;
     }
     slots[b] = moving;
-    slotOf[moving.item] = b;
+    where[moving.item] = b;
 }
 
 template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
     if (a < 0 || a >= _count - 1) return a;
     Slot* slots = _slots;
-    int* slotOf = _slotOfItem_VEC.data();
+    int* where = _where_VEC.data();
     const Slot moving = slots[a];
     const int count = _count;
     for (;;) {
@@ -108,11 +152,11 @@ template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
         }
         if (!before(child.key, child.item, moving.key, moving.item)) break;
         slots[a] = child;
-        slotOf[child.item] = a;
+        where[child.item] = a;
         a = m;
     }
     slots[a] = moving;
-    slotOf[moving.item] = a;
+    where[moving.item] = a;
     return a;
 }
 
@@ -127,38 +171,66 @@ int MPG_IndexedHeap::siftDown(int a) {
 
 void MPG_IndexedHeap::removeAt(int s) {
     if (s < 0 || s >= _count) return;
+    const int id = _slots[s].item;
     --_count;
-    swapSlots(s, _count);
-    // The entry moved in from the end may belong above s as well as below it.
-    if (s < _count && siftDown(s) == s) siftUp(s);
+    if (s < _count) {
+        _slots[s] = _slots[_count];
+        _where_VEC[_slots[s].item] = s;
+        // The entry moved in from the end may belong above s as well as below it.
+        if (siftDown(s) == s) siftUp(s);
+    }
+    freeId(id);
 }
 
 int MPG_IndexedHeap::push(float key) {
-    const int s = _count++;
-    if (s < size()) {
-        _slots[s].key = key;
-    } else {
-        if (s >= _slotCapacity) reserveSlots(_slotCapacity > 0 ? 2 * _slotCapacity : 16);
-        _slots[s] = Slot{key, s};
-        ++_nSlots;
-        _slotOfItem_VEC.push_back(s);
+    if (_runOpen) {
+        // Room first, so that a failed allocation loses no id.
+        if (_run_VEC.size() == _run_VEC.capacity()) _run_VEC.reserve(_run_VEC.empty() ? 16 : 2 * _run_VEC.size());
+        const int id = takeId();
+        _where_VEC[id] = runWhere(static_cast<int>(_run_VEC.size()));
+        _run_VEC.push_back(runWord(key, id));
+        ++_runLive;
+        return id;
     }
-    const int id = _slots[s].item;
+    if (_count >= _slotCapacity) reserveSlots(_slotCapacity > 0 ? 2 * _slotCapacity : 16);
+    const int id = takeId();
+    const int s = _count++;
+    _slots[s] = Slot{key, id};
+    _where_VEC[id] = s;
     siftUp(s);
     return id;
 }
 
+int MPG_IndexedHeap::peek() {
+    sealRun();
+    if (runHeadFirst()) return runItem(_run_VEC[_runHead]);
+    return _count > 0 ? _slots[0].item : -1;
+}
+
 int MPG_IndexedHeap::pop() {
+    sealRun();
+    if (runHeadFirst()) {
+        const int id = runItem(_run_VEC[_runHead++]);
+        --_runLive;
+        freeId(id);
+        return id;
+    }
     if (_count <= 0) return -1;
+    const int id = _slots[0].item;
     removeAt(0);
-    return _slots[_count].item;
+    return id;
 }
 
 void MPG_IndexedHeap::remove(int id) {
-    if (id < 0 || id >= size()) return;
-    removeAt(_slotOfItem_VEC[id]);
-}
-
-bool MPG_IndexedHeap::isQueued(int id) const {
-    return id >= 0 && id < size() && _slotOfItem_VEC[id] < _count;
+    if (id < 0 || id >= _nIds) return;
+    sealRun();
+    const int w = _where_VEC[id];
+    if (w == k_notQueued) return;
+    if (w >= 0) {
+        removeAt(w);
+        return;
+    }
+    _run_VEC[runIndex(w)] |= 0xFFFFFFFFu;
+    --_runLive;
+    freeId(id);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <utility>
@@ -145,5 +146,106 @@ TEST(MPG_IndexedHeap, MatchesSortedReferenceUnderMixedOperations) {
         std::sort(rest.begin(), rest.end());
         for (const auto& [key, id] : rest) ASSERT_EQ(heap.pop(), id);
         EXPECT_EQ(heap.pop(), -1);
+    }
+}
+
+namespace {
+
+// The heap's contract written out plainly: a queue of (key, id) taken smallest first, a stack
+// of freed ids, and fresh ids counted up from the ones made at construction.
+struct ReferenceHeap {
+    std::map<int, float> queued;
+    std::vector<int> freed;
+    int made;
+    int fresh = 0;
+    explicit ReferenceHeap(int capacity) : made(capacity) {}
+    int push(float key) {
+        int id;
+        if (!freed.empty()) {
+            id = freed.back();
+            freed.pop_back();
+        } else {
+            id = fresh++;
+            if (id >= made) made = id + 1;
+        }
+        queued[id] = key;
+        return id;
+    }
+    int first() const {
+        int best = -1;
+        for (const auto& [id, key] : queued)
+            if (best < 0 || key < queued.at(best)) best = id;
+        return best;
+    }
+    int pop() {
+        const int id = first();
+        if (id >= 0) remove(id);
+        return id;
+    }
+    void remove(int id) {
+        if (queued.erase(id) > 0) freed.push_back(id);
+    }
+};
+
+} // namespace
+
+// A level's edges are pushed all at once before the first pop, and then pushed, popped and
+// removed in any mixture; ids and order must follow the contract throughout.
+TEST(MPG_IndexedHeap, BulkStartThenMixedOperationsFollowTheContract) {
+    struct Case {
+        int capacity;
+        int bulk;
+        int keyRange; // small ranges make ties frequent
+    };
+    const Case cases[] = {{0, 0, 50}, {64, 40, 5}, {2000, 1500, 3}, {100, 300, 1000}, {0, 700, 20}};
+    std::mt19937 rng(777);
+    for (const Case& c : cases) {
+        MPG_IndexedHeap heap = makeHeap(c.capacity);
+        ReferenceHeap ref(c.capacity);
+        auto key = [&]() { return static_cast<float>(rng() % static_cast<unsigned>(c.keyRange)) * 0.5f; };
+        for (int k = 0; k < c.bulk; ++k) {
+            const float x = key();
+            ASSERT_EQ(heap.push(x), ref.push(x));
+        }
+        ASSERT_EQ(heap.size(), ref.made);
+        for (const auto& [id, x] : ref.queued) ASSERT_EQ(heap.getKey(id), x);
+        for (int step = 0; step < 6000; ++step) {
+            const int op = static_cast<int>(rng() % 10);
+            if (op < 3) {
+                const float x = key();
+                ASSERT_EQ(heap.push(x), ref.push(x)) << "step " << step;
+            } else if (op < 6) {
+                ASSERT_EQ(heap.peek(), ref.first()) << "step " << step;
+                ASSERT_EQ(heap.pop(), ref.pop()) << "step " << step;
+            } else {
+                const int id = static_cast<int>(rng() % static_cast<unsigned>(heap.size() + 2)) - 1;
+                ASSERT_EQ(heap.isQueued(id), ref.queued.count(id) == 1);
+                heap.remove(id);
+                ref.remove(id);
+            }
+            ASSERT_EQ(heap.getNumberOfQueued(), static_cast<int>(ref.queued.size()));
+            ASSERT_EQ(heap.size(), ref.made);
+        }
+        while (!ref.queued.empty()) ASSERT_EQ(heap.pop(), ref.pop());
+        EXPECT_EQ(heap.pop(), -1);
+        EXPECT_EQ(heap.peek(), -1);
+    }
+}
+
+// Keys the bulk start cannot sort as words keep the order a comparison gives: -0 equals +0 (ties
+// by id), and a NaN key still comes out, as the tree places it.
+TEST(MPG_IndexedHeap, BulkStartWithSignedZeroAndNaN) {
+    {
+        MPG_IndexedHeap heap = makeHeap(0);
+        for (float k : {0.0f, -0.0f, 1.0f, 0.0f, -0.0f}) heap.push(k);
+        EXPECT_EQ(popAll(heap), (std::vector<int>{0, 1, 3, 4, 2}));
+    }
+    {
+        MPG_IndexedHeap heap = makeHeap(0);
+        for (float k : {2.0f, std::nanf(""), 1.0f, 3.0f}) heap.push(k);
+        std::vector<int> popped = popAll(heap);
+        ASSERT_EQ(popped.size(), 4u);
+        std::sort(popped.begin(), popped.end());
+        EXPECT_EQ(popped, (std::vector<int>{0, 1, 2, 3}));
     }
 }
