@@ -52,6 +52,10 @@ int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
     __builtin_prefetch(_pCornerEdge.data() + 3 * static_cast<size_t>(current));
     int t = triangleRoot(current);
     ring.T[k] = t;
+    // A collapse that passes the walk reads the ring triangles' face data next.
+    __builtin_prefetch(_pFaceNormal.data() + 3 * static_cast<size_t>(t));
+    __builtin_prefetch(_pFaceArea.data() + t);
+    __builtin_prefetch(_pFaceCompactness.data() + t);
     const int* c = _pFaces + 3 * static_cast<size_t>(t);
     // v is a root: a corner naming v itself needs no root lookup.
     int j = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : 3;

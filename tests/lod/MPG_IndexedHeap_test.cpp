@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <utility>
@@ -232,20 +233,16 @@ TEST(MPG_IndexedHeap, BulkStartThenMixedOperationsFollowTheContract) {
     }
 }
 
-// Keys the bulk start cannot sort as words keep the order a comparison gives: -0 equals +0 (ties
-// by id), and a NaN key still comes out, as the tree places it.
-TEST(MPG_IndexedHeap, BulkStartWithSignedZeroAndNaN) {
-    {
+// -0 equals +0 (ties by id), and NaN keys, which have no place in a comparison, come last by id.
+TEST(MPG_IndexedHeap, SignedZeroAndNaNKeys) {
+    for (bool bulk : {true, false}) {
         MPG_IndexedHeap heap = makeHeap(0);
-        for (float k : {0.0f, -0.0f, 1.0f, 0.0f, -0.0f}) heap.push(k);
-        EXPECT_EQ(popAll(heap), (std::vector<int>{0, 1, 3, 4, 2}));
-    }
-    {
-        MPG_IndexedHeap heap = makeHeap(0);
-        for (float k : {2.0f, std::nanf(""), 1.0f, 3.0f}) heap.push(k);
-        std::vector<int> popped = popAll(heap);
-        ASSERT_EQ(popped.size(), 4u);
-        std::sort(popped.begin(), popped.end());
-        EXPECT_EQ(popped, (std::vector<int>{0, 1, 2, 3}));
+        if (!bulk) {
+            EXPECT_EQ(heap.pop(), -1); // ends the bulk start
+        }
+        const float keys[] = {0.0f, std::nanf(""), -0.0f, 1.0f, -std::nanf(""), 0.0f, -1.0f,
+                              std::numeric_limits<float>::infinity()};
+        for (float k : keys) heap.push(k);
+        EXPECT_EQ(popAll(heap), (std::vector<int>{6, 0, 2, 5, 3, 7, 1, 4})) << "bulk " << bulk;
     }
 }
