@@ -223,6 +223,32 @@ int MPG_IndexedHeap::peek() {
     return _count > 0 ? wordItem(_slots[0]) : -1;
 }
 
+int MPG_IndexedHeap::peekSecond() const {
+    // After the first entry comes the smallest of: the first entry's successor in its own part
+    // (the run's next entry, or the smallest child of the root) and the other part's first.
+    const int n = static_cast<int>(_run_VEC.size());
+    int head = _runHead;
+    while (head < n && isHole(_run_VEC[head])) ++head;
+    const bool runFirst = head < n && (_count == 0 || _run_VEC[head] < _slots[0]);
+    uint64_t best = ~uint64_t(0);
+    auto consider = [&](uint64_t word) {
+        if (_plainOrder ? word < best : (best == ~uint64_t(0) || CallbackBefore{_less, _equal}(word, best))) best = word;
+    };
+    int runNext = head;
+    if (runFirst) {
+        ++runNext;
+        while (runNext < n && isHole(_run_VEC[runNext])) ++runNext;
+    }
+    if (runNext < n) consider(_run_VEC[runNext]);
+    if (runFirst) {
+        if (_count > 0) consider(_slots[0]);
+    } else {
+        const int last = _count < 1 + e_Arity ? _count : 1 + e_Arity;
+        for (int c = 1; c < last; ++c) consider(_slots[c]);
+    }
+    return best == ~uint64_t(0) ? -1 : wordItem(best);
+}
+
 int MPG_IndexedHeap::pop() {
     sealRun();
     if (runHeadFirst()) {

@@ -23,6 +23,9 @@ public:
     int pop();
     // The id that pop would return now, left in place; -1 when empty.
     int peek();
+    // For fetching ahead: the id that would be popped after the one peek returns, when nothing
+    // changes in between; -1 when there is none. Call after peek.
+    int peekSecond() const;
     // Takes the entry out; nothing for an id that is out of range or not queued.
     void remove(int id);
     // The number of ids ever made (not the number queued).

@@ -247,12 +247,29 @@ int MPG_Simplifier::pushEdge(int e) {
 
 int MPG_Simplifier::popEdge() {
     int id = _pHeap->pop();
-    // The loop stalls on the chain id -> edge -> record: start it for the next pop, which
-    // most often comes after a quick refusal with the heap unchanged.
+    // The loop stalls on the chain id -> edge -> record -> triangles and ends. Most pops end in
+    // a quick refusal with the heap unchanged, so the next two pops are known: the record of the
+    // second is fetched now, and what the record of the next names.
     const int next = _pHeap->peek();
+    const int second = _pHeap->peekSecond();
+    if (second >= 0 && second < _nE) {
+        const int secondEdge = _pEdgeOfHandle[second];
+        if (secondEdge >= 0 && secondEdge < _nE) __builtin_prefetch(_pEdges + secondEdge);
+    }
     if (next >= 0 && next < _nE) {
         const int nextEdge = _pEdgeOfHandle[next];
-        if (nextEdge >= 0 && nextEdge < _nE) __builtin_prefetch(_pEdges + nextEdge);
+        if (nextEdge >= 0 && nextEdge < _nE) {
+            const _smpEdge& edge = _pEdges[nextEdge];
+            __builtin_prefetch(_pVertexParent + edge.vHigh);
+            __builtin_prefetch(_pVertexParent + edge.vLow);
+            for (int t : edge.triangle) {
+                if (t < 0 || t >= _nT) continue;
+                __builtin_prefetch(_pTriangleParent.data() + t);
+                __builtin_prefetch(_pCornerAdjacent.data() + 3 * static_cast<size_t>(t));
+                __builtin_prefetch(_pCornerFan.data() + 3 * static_cast<size_t>(t));
+                __builtin_prefetch(_pFaces + 3 * static_cast<size_t>(t));
+            }
+        }
     }
     return id < 0 ? -1 : _pEdgeOfHandle[id];
 }

@@ -172,10 +172,11 @@ struct ReferenceHeap {
         queued[id] = key;
         return id;
     }
-    int first() const {
+    // The smallest (key, id) other than skip.
+    int first(int skip = -1) const {
         int best = -1;
         for (const auto& [id, key] : queued)
-            if (best < 0 || key < queued.at(best)) best = id;
+            if (id != skip && (best < 0 || key < queued.at(best))) best = id;
         return best;
     }
     int pop() {
@@ -217,6 +218,7 @@ TEST(MPG_IndexedHeap, BulkStartThenMixedOperationsFollowTheContract) {
                 ASSERT_EQ(heap.push(x), ref.push(x)) << "step " << step;
             } else if (op < 6) {
                 ASSERT_EQ(heap.peek(), ref.first()) << "step " << step;
+                ASSERT_EQ(heap.peekSecond(), ref.first(ref.first())) << "step " << step;
                 ASSERT_EQ(heap.pop(), ref.pop()) << "step " << step;
             } else {
                 const int id = static_cast<int>(rng() % static_cast<unsigned>(heap.size() + 2)) - 1;
