@@ -210,11 +210,62 @@ int MPG_IndexedHeap::push(float key) {
     }
     if (_count >= _slotCapacity) reserveSlots(_slotCapacity > 0 ? 2 * _slotCapacity : 16);
     const int id = takeId();
+    insert(key, id);
+    return id;
+}
+
+void MPG_IndexedHeap::insert(float key, int id) {
+    if (_count >= _slotCapacity) reserveSlots(_slotCapacity > 0 ? 2 * _slotCapacity : 16);
     const int s = _count++;
     _slots[s] = entryWord(key, id);
     _where_VEC[id] = s;
     siftUp(s);
-    return id;
+}
+
+void MPG_IndexedHeap::removeQueued(int id) {
+    const int w = _where_VEC[id];
+    if (w >= 0) {
+        removeAt(w);
+        return;
+    }
+    _run_VEC[runIndex(w)] |= 0xFFFFFFFFu;
+    --_runLive;
+    freeId(id);
+}
+
+void MPG_IndexedHeap::replace(const int* removed, int n, const float* keys, int m, int* ids) {
+    sealRun();
+    if (_count + m > _slotCapacity) reserveSlots(std::max(_count + m, 2 * _slotCapacity));
+    _replaced_VEC.clear();
+    for (int k = 0; k < n; ++k) {
+        const int id = removed[k];
+        if (!isQueued(id)) continue;
+        if (std::find(_replaced_VEC.begin(), _replaced_VEC.end(), id) != _replaced_VEC.end()) continue;
+        _replaced_VEC.push_back(id);
+    }
+    // The removals would stack the freed ids in order; the pushes take them from the top, then
+    // the ids free before.
+    const int freed = static_cast<int>(_replaced_VEC.size());
+    for (int j = 0; j < m; ++j) {
+        if (j >= freed) {
+            ids[j] = takeId();
+            insert(keys[j], ids[j]);
+            continue;
+        }
+        const int id = _replaced_VEC[freed - 1 - j];
+        ids[j] = id;
+        const int w = _where_VEC[id];
+        if (w < 0) {
+            // From the run to the tree.
+            _run_VEC[runIndex(w)] |= 0xFFFFFFFFu;
+            --_runLive;
+            insert(keys[j], id);
+            continue;
+        }
+        _slots[w] = entryWord(keys[j], id);
+        if (siftDown(w) == w) siftUp(w);
+    }
+    for (int k = 0; k < freed - m; ++k) removeQueued(_replaced_VEC[k]);
 }
 
 int MPG_IndexedHeap::peek() {
@@ -266,13 +317,5 @@ int MPG_IndexedHeap::pop() {
 void MPG_IndexedHeap::remove(int id) {
     if (id < 0 || id >= _nIds) return;
     sealRun();
-    const int w = _where_VEC[id];
-    if (w == k_notQueued) return;
-    if (w >= 0) {
-        removeAt(w);
-        return;
-    }
-    _run_VEC[runIndex(w)] |= 0xFFFFFFFFu;
-    --_runLive;
-    freeId(id);
+    if (_where_VEC[id] != k_notQueued) removeQueued(id);
 }

@@ -26,6 +26,11 @@ public:
     // For fetching ahead: the id that would be popped after the one peek returns, when nothing
     // changes in between; -1 when there is none. Call after peek.
     int peekSecond() const;
+    // The same as remove for each of the n removed ids, in order, then ids[j] = push(keys[j])
+    // for the m keys, in order; an entry whose id is handed out again keeps its place in the
+    // tree and only moves for its new key. For the few edges around one collapse: the removed
+    // ids are compared with each other.
+    void replace(const int* removed, int n, const float* keys, int m, int* ids);
     // Takes the entry out; nothing for an id that is out of range or not queued.
     void remove(int id);
     // The number of ids ever made (not the number queued).
@@ -91,6 +96,10 @@ private:
     int siftDown(int a);
     // Takes the tree entry in slot s out and frees its id.
     void removeAt(int s);
+    // A new tree entry for an id already taken.
+    void insert(float key, int id);
+    // Takes the queued entry of id out and frees the id.
+    void removeQueued(int id);
     // Grows the slots to hold at least n, keeping the contents.
     void reserveSlots(int n);
 
@@ -101,6 +110,7 @@ private:
     int _nextFresh;              // ids below it have been handed out at least once
     std::vector<int> _free_VEC;  // freed ids, the most recent last
     std::vector<int> _where_VEC; // per id
+    std::vector<int> _replaced_VEC; // scratch of replace
     // The run: sorted once sealed.
     std::vector<uint64_t> _run_VEC;
     int _runHead;

@@ -220,11 +220,26 @@ TEST(MPG_IndexedHeap, BulkStartThenMixedOperationsFollowTheContract) {
                 ASSERT_EQ(heap.peek(), ref.first()) << "step " << step;
                 ASSERT_EQ(heap.peekSecond(), ref.first(ref.first())) << "step " << step;
                 ASSERT_EQ(heap.pop(), ref.pop()) << "step " << step;
-            } else {
+            } else if (op < 8) {
                 const int id = static_cast<int>(rng() % static_cast<unsigned>(heap.size() + 2)) - 1;
                 ASSERT_EQ(heap.isQueued(id), ref.queued.count(id) == 1);
                 heap.remove(id);
                 ref.remove(id);
+            } else {
+                // Removals and pushes in one call, as around a collapse: some ids repeated or not
+                // queued, fewer or more keys than removals.
+                std::vector<int> removed;
+                const int n = static_cast<int>(rng() % 8);
+                for (int k = 0; k < n; ++k)
+                    removed.push_back(static_cast<int>(rng() % static_cast<unsigned>(heap.size() + 2)) - 1);
+                if (n > 2) removed.push_back(removed[1]);
+                std::vector<float> keys(rng() % 8);
+                for (float& x : keys) x = key();
+                std::vector<int> ids(keys.size(), -2);
+                heap.replace(removed.data(), static_cast<int>(removed.size()), keys.data(),
+                             static_cast<int>(keys.size()), ids.data());
+                for (int id : removed) ref.remove(id);
+                for (size_t j = 0; j < keys.size(); ++j) ASSERT_EQ(ids[j], ref.push(keys[j])) << "step " << step;
             }
             ASSERT_EQ(heap.getNumberOfQueued(), static_cast<int>(ref.queued.size()));
             ASSERT_EQ(heap.size(), ref.made);
