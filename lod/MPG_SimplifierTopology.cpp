@@ -87,6 +87,8 @@ int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
     if (rHigh == v && rLow != v) ring.V[k] = rLow;
     else if (rLow == v && rHigh != v) ring.V[k] = rHigh;
     else return -2;
+    // The star is built from the ring vertices' positions.
+    __builtin_prefetch(_pCoord + 3 * static_cast<size_t>(ring.V[k]));
     return rHigh == v ? edge.triangle[0] : edge.triangle[1];
 }
 
