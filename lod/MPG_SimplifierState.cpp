@@ -299,8 +299,12 @@ int MPG_Simplifier::popEdge() {
         const int nextEdge = _pEdgeOfHandle[next];
         if (nextEdge >= 0 && nextEdge < _nE) {
             const _smpEdge& edge = _pEdges[nextEdge];
-            __builtin_prefetch(_pVertexParent + edge.vHigh);
-            __builtin_prefetch(_pVertexParent + edge.vLow);
+            // The ends are mostly their own roots.
+            for (int v : {edge.vHigh, edge.vLow}) {
+                __builtin_prefetch(_pVertexParent + v);
+                __builtin_prefetch(_pValence.data() + v);
+                __builtin_prefetch(_pBoundaryVertex.data() + v);
+            }
             for (int t : edge.triangle) {
                 if (t < 0 || t >= _nT) continue;
                 __builtin_prefetch(_pTriangleParent.data() + t);
