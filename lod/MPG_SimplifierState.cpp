@@ -230,6 +230,17 @@ int MPG_Simplifier::isEdgeQueued(int e) const {
     return id >= 0 && id < _nE && _pEdgeOfHandle[id] == e && _pHeap->isQueued(id);
 }
 
+namespace {
+
+// x is among the n entries of list (a few).
+inline bool listed(const int* list, int n, int x) {
+    for (int k = 0; k < n; ++k)
+        if (list[k] == x) return true;
+    return false;
+}
+
+} // namespace
+
 float MPG_Simplifier::edgeKey(int e) {
     int a = vertexRoot(_pEdges[e].vHigh);
     int b = vertexRoot(_pEdges[e].vLow);
@@ -243,12 +254,8 @@ int MPG_Simplifier::pushEdge(int e) {
     if (_pEdgeState[e] < 0) return 0;
     if (_requeueing) {
         // Queued already: pushed earlier in the batch, or queued and not removed in it.
-        if (std::find(_requeuePushed, _requeuePushed + _nRequeuePushed, e) != _requeuePushed + _nRequeuePushed)
-            return 1;
-        if (isEdgeQueued(e) &&
-            std::find(_requeueRemoved, _requeueRemoved + _nRequeueRemoved, _pEdgeState[e]) ==
-                _requeueRemoved + _nRequeueRemoved)
-            return 1;
+        if (listed(_requeuePushed, _nRequeuePushed, e)) return 1;
+        if (isEdgeQueued(e) && !listed(_requeueRemoved, _nRequeueRemoved, _pEdgeState[e])) return 1;
         if (_nRequeuePushed == e_RequeueCapacity) flushRequeue();
         _requeueKey[_nRequeuePushed] = edgeKey(e);
         _requeuePushed[_nRequeuePushed++] = e;
