@@ -134,7 +134,11 @@ int MPG_Simplifier::checkFans(int e) {
             __builtin_prefetch(_pFanTransitions.data() + fan);
             __builtin_prefetch(_pFanOpen.data() + fan);
             __builtin_prefetch(_pCornerCount.data() + _pFaces[c + k]);
-            if (_fanAdjacent[i][k] >= 0) __builtin_prefetch(_pTriangleParent.data() + _fanAdjacent[i][k]);
+            // The duplicate-triangle test, next, reads the neighbours' clusters.
+            if (_fanAdjacent[i][k] >= 0) {
+                __builtin_prefetch(_pTriangleParent.data() + _fanAdjacent[i][k]);
+                __builtin_prefetch(_pTriangleCluster.data() + _fanAdjacent[i][k]);
+            }
         }
     }
     int vertex[6], named[6];

@@ -318,6 +318,7 @@ int MPG_Simplifier::popEdge() {
                 __builtin_prefetch(_pCornerAdjacent.data() + 3 * static_cast<size_t>(t));
                 __builtin_prefetch(_pCornerFan.data() + 3 * static_cast<size_t>(t));
                 __builtin_prefetch(_pFaces + 3 * static_cast<size_t>(t));
+                __builtin_prefetch(_pCornerEdge.data() + 3 * static_cast<size_t>(t));
             }
         }
     }
