@@ -62,17 +62,20 @@ std::string MPG_levelFileName(const char* outDir, const char* inputName, int n) 
 }
 
 MPG_CompressLevels::MPG_CompressLevels()
-    : _clustSurf(3), _binding{0, 0, 0, 0}, _pBuffer(nullptr), _pCoders(nullptr),
+    : _clustSurf(3), _binding{0, 0, 0, 0}, _levelZeroManifold(false), _pBuffer(nullptr), _pCoders(nullptr),
       _pTriData(nullptr), _layerNumber(1), _refinementCounter(0), _smoothing{} {}
 
 bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, const MPG_PerAttribute<int>& bits, bool saveWrlLevels,
-                                       const char* outDir,
-                                       const char* inputName) {
+                                       const char* outDir, const char* inputName,
+                                       const MPG_LevelZeroTopology* levelZero) {
     _clustSurf.setIfsQ(ifs);
+    _levelZeroManifold = levelZero != nullptr && levelZero->manifold;
     // A tree polygon that holds an edge of the mesh boundary has no place a decoder can find
     // from the coarse mesh and its forest edges, so an open mesh keeps its boundary edges.
     int boundaryCollapses = 1;
-    {
+    if (levelZero != nullptr) {
+        if (levelZero->hasBoundary) boundaryCollapses = 0;
+    } else {
         std::vector<int> faces = ifs.getCoordIndex();
         const MPG_EdgeGraph edges(faces);
         for (int e = 0; e < edges.getNumberOfEdges() && boundaryCollapses != 0; ++e)
@@ -263,10 +266,12 @@ bool MPG_CompressLevels::orderFineFaces(int f, MPG_RefinementLayer& layer) const
     return true;
 }
 
-bool MPG_CompressLevels::splitFineLevel(int nVf, MPG_RefinementLayer& layer) {
+bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& layer) {
     {
         MPG_LevelMesh fineMesh(layer.fineFaces);
         if (!fineMesh.isValid()) return false;
+        // Level 0 holds the faces of the caller's manifold test, only reordered.
+        if (f == 0 && _levelZeroManifold) fineMesh.setOneFanPerVertex();
         layer.coarse.reset(new MPG_LevelMesh(layer.fineFaces, layer.cluster, layer.coarseFaces));
         if (fineMesh.constructForestSplit(layer.cluster, layer.forestEdge, layer.trees, layer.vertexOrder,
                                           layer.faceOrder, layer.loops, layer.lists, layer.coarse.get()) != 1)
@@ -371,7 +376,7 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
     _vertexOrder.clear();
     // 4, 8-10. The fine faces in the decoder's order, and the forest split on them.
     const int nVf = _clustSurf.getNumberOfVertices(f);
-    if (!orderFineFaces(f, layer) || !splitFineLevel(nVf, layer)) return false;
+    if (!orderFineFaces(f, layer) || !splitFineLevel(f, nVf, layer)) return false;
     // 3, 6. Fine values and predictions, once the meshes of the split are gone.
     if (!predictFineLevel(f, layer)) return false;
     // 11-16. The body: forest edges and trees, then the residues along each tree's loop.

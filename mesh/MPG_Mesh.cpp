@@ -279,6 +279,14 @@ void MPG_Mesh::countVertexFans() {
     _vertexFansCounted = true;
 }
 
+void MPG_Mesh::setOneFanPerVertex() {
+    buildEdges();
+    if (!_pEdgeGraph) return;
+    _nVerticesRegular = getNumberOfVertices();
+    _nVerticesIsolated = _nVerticesSingular = 0;
+    _vertexFansCounted = true;
+}
+
 bool MPG_Mesh::isManifold() {
     if (!_valid) return false;
     const int nE = getNumberOfEdges();

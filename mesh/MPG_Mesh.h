@@ -96,6 +96,9 @@ public:
     int getNumberOfIsolatedVertices() { countVertexFansOnce(); return _nVerticesIsolated; }
     int getNumberOfRegularVertices() { countVertexFansOnce(); return _nVerticesRegular; }
     int getNumberOfSingularVertices() { countVertexFansOnce(); return _nVerticesSingular; }
+    // Records every vertex as having one oriented fan without building the fans, for faces
+    // that a manifold test has passed in another order (the fans do not depend on it).
+    void setOneFanPerVertex();
     // Every edge has one or two faces and every vertex exactly one oriented fan; false for a
     // refused face list.
     bool isManifold();
