@@ -212,7 +212,7 @@ void MPG_EdgeGraph::setEdgeFaces(std::vector<int> start, std::vector<int> faces)
     _edgeFace_VEC = std::move(faces);
 }
 
-int MPG_EdgeGraph::getOtherFace(int e, int f) const {
+int MPG_EdgeGraph::getOtherFaceOfMany(int e, int f) const {
     const int n = getNumberOfEdgeFaces(e);
     if (n < 2) return -1;
     const int* faces = _edgeFace_VEC.data() + _edgeFaceStart_VEC[e];

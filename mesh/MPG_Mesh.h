@@ -206,6 +206,10 @@ public:
     int getCornerEdge(int f, int k) const {
         return _cornerEdge_VEC.empty() ? -1 : _cornerEdge_VEC[getCornerIndex(f, k)];
     }
+    // The same on a mesh of triangles only, whose corner k of face f is 3f + k.
+    int getTriangleCornerEdge(int f, int k) const {
+        return _cornerEdge_VEC.empty() ? -1 : _cornerEdge_VEC[3 * static_cast<size_t>(f) + k];
+    }
 
     // True when every corner indexes clusterOfVertex, the clusters are numbered 0 .. K-1 with
     // every number used, and the vertices of each cluster are joined by edges inside it.
