@@ -15,16 +15,31 @@
 #include "MPG_TriangleTree.h"
 #include "MPG_UnionFind.h"
 
-// The working data of one refinement layer. The coarse mesh is built once, for the split
-// and for the coding; the fine mesh lives only as long as the split needs it.
+// A coarse mesh with the face list it reads.
+struct MPG_CoarseLevel {
+    std::vector<int> faces;
+    MPG_LevelMesh mesh;
+    // The coarse mesh of a clustering of fine faces.
+    MPG_CoarseLevel(const std::vector<int>& fineFaces, const std::vector<int>& cluster)
+        : mesh(fineFaces, cluster, faces) {}
+    // source renumbered (MPG_Mesh::setRenumberedFaces); ok tells whether it could be.
+    MPG_CoarseLevel(const MPG_LevelMesh& source, const std::vector<int>& newVertex, const std::vector<int>& faceOrder)
+        : mesh(faces) {
+        ok = mesh.setRenumberedFaces(source, newVertex, faceOrder);
+    }
+    bool ok = true;
+};
+
+// The working data of one refinement layer. The coarse mesh serves the split and the coding;
+// the fine mesh lives only as long as the split needs it, and to hand itself on renumbered as
+// the next layer's coarse mesh.
 struct MPG_RefinementLayer {
     MPG_PerAttribute<std::vector<int>> fine;       // quantised values of the fine level
     MPG_PerAttribute<std::vector<int>> prediction; // per fine vertex, its coarse vertex's value
     std::vector<int> cluster;       // per fine vertex, its coarse vertex in the decoder's order
     std::vector<int> order;         // fine faces: the coarse faces' in the decoder's order, then the collapsing ones
     std::vector<int> fineFaces;     // the fine faces in that order
-    std::vector<int> coarseFaces;
-    std::unique_ptr<MPG_LevelMesh> coarse;
+    std::unique_ptr<MPG_CoarseLevel> coarse;
     // The forest split.
     std::vector<unsigned char> forestEdge;
     std::vector<MPG_TriangleTree> trees;
@@ -64,6 +79,8 @@ std::string MPG_levelFileName(const char* outDir, const char* inputName, int n) 
 MPG_CompressLevels::MPG_CompressLevels()
     : _clustSurf(3), _binding{0, 0, 0, 0}, _levelZeroManifold(false), _pBuffer(nullptr), _pCoders(nullptr),
       _pTriData(nullptr), _layerNumber(1), _refinementCounter(0), _smoothing{} {}
+
+MPG_CompressLevels::~MPG_CompressLevels() = default;
 
 bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, const MPG_PerAttribute<int>& bits, bool saveWrlLevels,
                                        const char* outDir, const char* inputName,
@@ -175,8 +192,12 @@ bool MPG_CompressLevels::encodeRefinementLayers(MPG_ByteBuffer* buffer, MPG_PerA
     _refinementCounter = 0;
     _vertexOrder = vertexOrder;
     _faceOrder = faceOrder;
+    _nextCoarse.reset();
     for (int f = levels - 2; f >= 0; --f)
-        if (!encodeRefinementLayer(f)) return false;
+        if (!encodeRefinementLayer(f)) {
+            _nextCoarse.reset();
+            return false;
+        }
     return true;
 }
 
@@ -268,14 +289,23 @@ bool MPG_CompressLevels::orderFineFaces(int f, MPG_RefinementLayer& layer) const
 
 bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& layer) {
     {
-        MPG_LevelMesh fineMesh(layer.fineFaces);
+        MPG_LevelMesh fineMesh(layer.fineFaces, MPG_LevelMesh::EdgesOnly());
         if (!fineMesh.isValid()) return false;
         // Level 0 holds the faces of the caller's manifold test, only reordered.
         if (f == 0 && _levelZeroManifold) fineMesh.setOneFanPerVertex();
-        layer.coarse.reset(new MPG_LevelMesh(layer.fineFaces, layer.cluster, layer.coarseFaces));
+        // The previous layer handed on this coarse level; the first one maps its fine faces.
+        layer.coarse = std::move(_nextCoarse);
+        if (!layer.coarse) layer.coarse.reset(new MPG_CoarseLevel(layer.fineFaces, layer.cluster));
         if (fineMesh.constructForestSplit(layer.cluster, layer.forestEdge, layer.trees, layer.vertexOrder,
-                                          layer.faceOrder, layer.loops, layer.lists, layer.coarse.get()) != 1)
+                                          layer.faceOrder, layer.loops, layer.lists, &layer.coarse->mesh) != 1)
             return false;
+        // The next layer's coarse faces are these fine faces in the next face order, with the
+        // vertices numbered by the next vertex order: the faces its own clustering would keep.
+        std::vector<int> position;
+        if (f > 0 && invertPermutation(layer.vertexOrder, position)) {
+            _nextCoarse.reset(new MPG_CoarseLevel(fineMesh, position, layer.faceOrder));
+            if (!_nextCoarse->ok) _nextCoarse.reset();
+        }
     }
     std::vector<int>().swap(layer.fineFaces);
     _faceOrder.assign(layer.faceOrder.size(), 0);
@@ -292,7 +322,7 @@ bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& lay
     // The trees of each coarse component, in tree order (ascending smallest vertex), which is
     // the order a decoder takes the forest sets of the component in. Later layers number their
     // vertices so that one component's are not contiguous, so the trees are grouped here.
-    MPG_LevelMesh& coarse = *layer.coarse;
+    MPG_LevelMesh& coarse = layer.coarse->mesh;
     const int nComponents = coarse.getNumberOfComponents();
     std::vector<int> componentOf(static_cast<size_t>(coarse.getNumberOfVertices()), -1);
     for (int cc = 0; cc < nComponents; ++cc)
@@ -311,7 +341,7 @@ bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& lay
 }
 
 bool MPG_CompressLevels::codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLayer& layer) const {
-    MPG_LevelMesh& coarse = *layer.coarse;
+    MPG_LevelMesh& coarse = layer.coarse->mesh;
     const std::vector<int> none;
     std::vector<int> noVisited;
     int readPosition = 0;

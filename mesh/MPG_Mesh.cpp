@@ -23,11 +23,13 @@ void forEachCorner(const MPG_Mesh& mesh, Visit&& visit) {
 
 } // namespace
 
-MPG_Mesh::MPG_Mesh(std::vector<int>& faces)
+MPG_Mesh::MPG_Mesh(std::vector<int>& faces) : MPG_Mesh(faces, true) {}
+
+MPG_Mesh::MPG_Mesh(std::vector<int>& faces, bool components)
     : _nV(0), _faceStart_VEC{0}, _pFaces(&faces), _nEdgesIsolated(0), _nEdgesBoundary(0), _nEdgesRegular(0),
       _nEdgesSingular(0), _nVerticesIsolated(0), _nVerticesRegular(0), _nVerticesSingular(0), _nCC(0),
       _currentCC(0), _ccEdgeCursorPosition(0), _pCcEdgeCursor(nullptr), _valid(true) {
-    setFaces(faces);
+    setFaces(faces, components);
 }
 
 MPG_Mesh::~MPG_Mesh() = default;
@@ -72,7 +74,9 @@ void MPG_Mesh::releaseMemory() {
     _faceStart_VEC.assign(1, 0);
 }
 
-bool MPG_Mesh::setFaces(const std::vector<int>& faces) {
+bool MPG_Mesh::setFaces(const std::vector<int>& faces) { return setFaces(faces, true); }
+
+bool MPG_Mesh::setFaces(const std::vector<int>& faces, bool components) {
     clear();
     if (&faces != _pFaces) *_pFaces = faces;
     std::vector<int>& list = *_pFaces;
@@ -89,6 +93,61 @@ bool MPG_Mesh::setFaces(const std::vector<int>& faces) {
         if (p == 0 || list[p - 1] < 0) _faceStart_VEC.push_back(p);
     _faceStart_VEC.push_back(size);
     buildEdges();
+    if (components) computeComponents();
+    return true;
+}
+
+bool MPG_Mesh::setRenumberedFaces(const MPG_Mesh& source, const std::vector<int>& newVertex,
+                                  const std::vector<int>& faceOrder) {
+    clear();
+    std::vector<int>& list = *_pFaces;
+    list.clear();
+    const int nF = source.getNumberOfFaces();
+    if (&source == this || !source._valid || !source._pEdgeGraph || !source._pEdgeGraph->hasEdgeFaces() ||
+        source._cornerEdge_VEC.size() != static_cast<size_t>(source.getNumberOfCorners()) ||
+        static_cast<int>(faceOrder.size()) != nF || newVertex.size() < static_cast<size_t>(source._nV) ||
+        !isPermutation(faceOrder) || !isPermutation(newVertex))
+        return false;
+    if (nF == 0) return true;
+
+    std::vector<int> newFace(static_cast<size_t>(nF));
+    list.reserve(static_cast<size_t>(source._faceStart_VEC.back()));
+    _faceStart_VEC.clear();
+    for (int s = 0; s < nF; ++s) {
+        const int f = faceOrder[s];
+        newFace[f] = s;
+        _faceStart_VEC.push_back(static_cast<int>(list.size()));
+        const int* v = source.getFaceCorners(f);
+        for (int k = 0; k < source.getFaceSize(f); ++k) list.push_back(newVertex[v[k]]);
+        list.push_back(-1);
+    }
+    _faceStart_VEC.push_back(static_cast<int>(list.size()));
+    if (!MPG_getFaceListVertexCount(list, _nV)) {
+        _faceStart_VEC.assign(1, 0);
+        _nV = 0;
+        _valid = false;
+        return false;
+    }
+    if (_nV == 0) {
+        computeComponents();
+        return true;
+    }
+
+    _pEdgeGraph.reset(new MPG_EdgeGraph(_nV, false));
+    std::vector<int> newEdge;
+    if (!_pEdgeGraph->buildRenumbered(*source._pEdgeGraph, newVertex, newFace, newEdge)) {
+        _pEdgeGraph.reset();
+        buildEdges();
+    } else {
+        // A corner pair keeps its edge, under the edge's new number.
+        _cornerEdge_VEC.resize(source._cornerEdge_VEC.size());
+        for (int s = 0; s < nF; ++s) {
+            const int* from = source._cornerEdge_VEC.data() + source.getCornerIndex(faceOrder[s], 0);
+            int* to = _cornerEdge_VEC.data() + getCornerIndex(s, 0);
+            for (int k = 0; k < getFaceSize(s); ++k) to[k] = from[k] < 0 ? -1 : newEdge[from[k]];
+        }
+        countEdgesByFaces();
+    }
     computeComponents();
     return true;
 }
@@ -582,6 +641,8 @@ void MPG_IfsMesh::rebuild() {
 }
 
 MPG_LevelMesh::MPG_LevelMesh(std::vector<int>& faces) : MPG_Mesh(faces) {}
+
+MPG_LevelMesh::MPG_LevelMesh(std::vector<int>& faces, EdgesOnly) : MPG_Mesh(faces, false) {}
 
 MPG_LevelMesh::MPG_LevelMesh(const std::vector<int>& fineFaces, const std::vector<int>& vertexMap,
                              std::vector<int>& coarseFaces)

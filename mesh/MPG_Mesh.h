@@ -32,6 +32,13 @@ public:
     // that list. False, with no faces and no topology, when the list names a vertex number
     // beyond the vertex limit (MPG_getFaceListVertexCount); the list itself is kept.
     bool setFaces(const std::vector<int>& faces);
+    // What setFaces builds for the faces of source renumbered into this mesh's own list: face s
+    // is source face faceOrder[s] with every vertex v written newVertex[v]. The edges are
+    // reordered from source's instead of found anew. newVertex must be a permutation covering
+    // source's vertices and faceOrder one of its faces; false, with no faces, otherwise or when
+    // source has no edges with their faces.
+    bool setRenumberedFaces(const MPG_Mesh& source, const std::vector<int>& newVertex,
+                            const std::vector<int>& faceOrder);
     // False after a face list was refused.
     bool isValid() const { return _valid; }
     void clear();
@@ -143,6 +150,9 @@ public:
     bool cutToManifold(std::vector<int>& newToOld, bool* pSplit = nullptr);
 
 protected:
+    // setFaces, with the components left for getNumberOfComponents to find.
+    MPG_Mesh(std::vector<int>& faces, bool components);
+    bool setFaces(const std::vector<int>& faces, bool components);
     void buildEdges();
     void computeComponents();
     // Number of oriented fans of every vertex, from a corner union-find.
@@ -194,6 +204,10 @@ private:
 class MPG_LevelMesh : public MPG_Mesh {
 public:
     explicit MPG_LevelMesh(std::vector<int>& faces);
+    // Edges and faces only, as a forest split reads the fine mesh; getNumberOfComponents builds
+    // the components.
+    struct EdgesOnly {};
+    MPG_LevelMesh(std::vector<int>& faces, EdgesOnly);
     // The fine faces mapped through vertexMap into coarseFaces (emptied first); faces that
     // collapse to fewer than three vertices are dropped. When the map does not give every fine
     // corner a vertex >= 0, coarseFaces stays empty and the mesh is not valid.
