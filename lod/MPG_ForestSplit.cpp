@@ -75,8 +75,8 @@ public:
     void setCoarseMesh(MPG_LevelMesh& coarse) { _pCoarse = &coarse; }
     bool markForestEdges(std::vector<unsigned char>& forestEdge, std::vector<int>& faceOrder);
     bool orderTrees();
-    bool walkTrees(const std::vector<unsigned char>& forestEdge, std::vector<MPG_TriangleTree>& trees,
-                   std::vector<int>& vertexOrder, std::vector<int>& faceOrder, std::vector<std::vector<int>>& loops);
+    bool walkTrees(const std::vector<unsigned char>& forestEdge, MPG_ForestTrees& trees, std::vector<int>& vertexOrder,
+                   std::vector<int>& faceOrder);
 
 private:
     // Two faces, exactly one collapsing.
@@ -99,9 +99,9 @@ private:
         return true;
     }
     int startVertex(int p) const;
-    bool walkPolygon(int p, int s, int k0, int k1, MPG_TriangleTree& tree, std::vector<int>& faceOrder);
+    bool walkPolygon(int p, int s, int k0, int k1, std::vector<unsigned char>& codes, std::vector<int>& faceOrder);
     bool collectLoop(int s0, std::vector<int>& loop, std::vector<int>& vertexOrder) const;
-    bool isFoundFromCoarseMesh(const std::vector<int>& loop, int treeNumber);
+    bool isFoundFromCoarseMesh(const int* loop, int n, int treeNumber);
 
     MPG_LevelMesh& _fine;
     const int* _faces;
@@ -265,7 +265,8 @@ int ForestSplitter::startVertex(int p) const {
 
 // Depth first from the gate s0 -> s1 (corners k0 and k1) of kept face s: one code per triangle,
 // B (pushed last) walked first; every edge that leaves the polygon links the boundary loop.
-bool ForestSplitter::walkPolygon(int p, int s, int k0, int k1, MPG_TriangleTree& tree, std::vector<int>& faceOrder) {
+bool ForestSplitter::walkPolygon(int p, int s, int k0, int k1, std::vector<unsigned char>& codes,
+                                 std::vector<int>& faceOrder) {
     const int s0 = corners(s)[k0];
     const int s1 = corners(s)[k1];
     const int gate = edgeBetween(s, k0, k1);
@@ -307,12 +308,12 @@ bool ForestSplitter::walkPolygon(int p, int s, int k0, int k1, MPG_TriangleTree&
         } else if (!link(vw, vv, eb, fb >= 0)) {
             return false;
         }
-        tree.append((pushA ? 1 : 0) + (pushB ? 2 : 0), 1);
+        codes.push_back(MPG_TriangleTree::makeCode((pushA ? 1 : 0) + (pushB ? 2 : 0), 1));
     }
     return nWalked == _polygonStart[p + 1] - _polygonStart[p];
 }
 
-// The boundary loop from s0; it must close within the fine vertex count.
+// The boundary loop from s0, appended to loop; it must close within the fine vertex count.
 bool ForestSplitter::collectLoop(int s0, std::vector<int>& loop, std::vector<int>& vertexOrder) const {
     int q = s0;
     for (int steps = 0;; ++steps) {
@@ -330,13 +331,13 @@ bool ForestSplitter::collectLoop(int s0, std::vector<int>& loop, std::vector<int
 // A decoder finds the loop by walking around the tree's forest edges in the coarse mesh. So no
 // other tree may touch its coarse vertices, and away from the mesh boundary its forest edges
 // must form a tree passed once on each side.
-bool ForestSplitter::isFoundFromCoarseMesh(const std::vector<int>& loop, int treeNumber) {
-    const int n = static_cast<int>(loop.size());
+bool ForestSplitter::isFoundFromCoarseMesh(const int* loop, int n, int treeNumber) {
     bool interior = true;
     int nTreeEdges = 0;
     int nTreeVertices = 0;
     // Each loop vertex's link runs to the next one, along the edge its link remembers.
-    for (int u : loop) {
+    for (int i = 0; i < n; ++i) {
+        const int u = loop[i];
         const int c = _cluster[u];
         if (_treeOfCoarseVertex[c] != treeNumber) {
             if (_treeOfCoarseVertex[c] >= 0) return false;
@@ -358,9 +359,8 @@ bool ForestSplitter::isFoundFromCoarseMesh(const std::vector<int>& loop, int tre
 }
 
 // One tree per polygon in tree order, each started at its gate; then the vertex slots.
-bool ForestSplitter::walkTrees(const std::vector<unsigned char>& forestEdge, std::vector<MPG_TriangleTree>& trees,
-                               std::vector<int>& vertexOrder, std::vector<int>& faceOrder,
-                               std::vector<std::vector<int>>& loops) {
+bool ForestSplitter::walkTrees(const std::vector<unsigned char>& forestEdge, MPG_ForestTrees& trees,
+                               std::vector<int>& vertexOrder, std::vector<int>& faceOrder) {
     // Forest degree of every coarse vertex, with the forest edge of each (the one that counts
     // at degree 1).
     const int nVc = _pCoarse->getNumberOfVertices();
@@ -382,8 +382,11 @@ bool ForestSplitter::walkTrees(const std::vector<unsigned char>& forestEdge, std
     _successor.assign(static_cast<size_t>(_nVf), -1);
     _loopEdge.assign(static_cast<size_t>(_nVf), e_LoopEdgeNone);
     _walked.assign(static_cast<size_t>(_nF), 0);
-    trees.reserve(_treeOrder.size());
-    loops.reserve(_treeOrder.size());
+    // A disk of triangles with every vertex on its boundary: nT triangles, nT + 2 vertices.
+    trees.codes.reserve(_polygonFaces.size());
+    trees.codeStart.reserve(_treeOrder.size() + 1);
+    trees.loop.reserve(_polygonFaces.size() + 2 * _treeOrder.size());
+    trees.loopStart.reserve(_treeOrder.size() + 1);
 
     int treeNumber = 0;
     for (int p : _treeOrder) {
@@ -396,12 +399,6 @@ bool ForestSplitter::walkTrees(const std::vector<unsigned char>& forestEdge, std
         if (nEdgeFaces < 1) return false;
         int startFace = coarseGraph->getEdgeFace(startEdge, 0);
         for (int k = 1; k < nEdgeFaces; ++k) startFace = std::min(startFace, coarseGraph->getEdgeFace(startEdge, k));
-        // A disk of triangles with every vertex on its boundary: nT triangles, nT + 2 vertices.
-        const int nT = _polygonStart[p + 1] - _polygonStart[p];
-        trees.emplace_back();
-        trees.back().reserve(nT);
-        loops.emplace_back();
-        loops.back().reserve(static_cast<size_t>(nT) + 2);
 
         // The gate s0 -> s1 in the kept fine face of the start face.
         const int s = faceOrder[startFace];
@@ -413,9 +410,14 @@ bool ForestSplitter::walkTrees(const std::vector<unsigned char>& forestEdge, std
         }
         if (k0 < 0 || k1 < 0) return false;
         const int s0 = sv[k0];
-        if (!walkPolygon(p, s, k0, k1, trees.back(), faceOrder)) return false;
-        if (!collectLoop(s0, loops.back(), vertexOrder)) return false;
-        if (!isFoundFromCoarseMesh(loops.back(), treeNumber)) return false;
+        if (!walkPolygon(p, s, k0, k1, trees.codes, faceOrder)) return false;
+        const size_t loopFirst = trees.loop.size();
+        if (!collectLoop(s0, trees.loop, vertexOrder)) return false;
+        if (!isFoundFromCoarseMesh(trees.loop.data() + loopFirst, static_cast<int>(trees.loop.size() - loopFirst),
+                                   treeNumber))
+            return false;
+        trees.codeStart.push_back(static_cast<int>(trees.codes.size()));
+        trees.loopStart.push_back(static_cast<int>(trees.loop.size()));
         ++treeNumber;
     }
     for (int v = 0; v < _nVf; ++v) {
@@ -427,16 +429,41 @@ bool ForestSplitter::walkTrees(const std::vector<unsigned char>& forestEdge, std
 
 } // namespace
 
+void MPG_ForestTrees::clear() {
+    codes.clear();
+    codeStart.assign(1, 0);
+    loop.clear();
+    loopStart.assign(1, 0);
+}
+
+void MPG_ForestTrees::getTree(int t, MPG_TriangleTree& tree) const {
+    tree.assign(codes.data() + codeStart[t], codeStart[t + 1] - codeStart[t]);
+}
+
 int MPG_LevelMesh::constructForestSplit(const std::vector<int>& cluster, std::vector<unsigned char>& forestEdge,
                                         std::vector<MPG_TriangleTree>& trees, std::vector<int>& vertexOrder,
                                         std::vector<int>& faceOrder, std::vector<std::vector<int>>& loops,
                                         std::vector<std::vector<int>>& treeLists, MPG_LevelMesh* coarse) {
+    MPG_ForestTrees stored;
+    const int result = constructForestSplit(cluster, forestEdge, stored, vertexOrder, faceOrder, coarse);
+    const int nTrees = stored.getNumberOfTrees();
+    trees.assign(static_cast<size_t>(nTrees), MPG_TriangleTree());
+    loops.assign(static_cast<size_t>(nTrees), std::vector<int>());
+    for (int t = 0; t < nTrees; ++t) {
+        stored.getTree(t, trees[t]);
+        loops[t].assign(stored.getLoop(t), stored.getLoop(t) + stored.getLoopSize(t));
+    }
+    treeLists.assign(static_cast<size_t>(nTrees), std::vector<int>());
+    return result;
+}
+
+int MPG_LevelMesh::constructForestSplit(const std::vector<int>& cluster, std::vector<unsigned char>& forestEdge,
+                                        MPG_ForestTrees& trees, std::vector<int>& vertexOrder,
+                                        std::vector<int>& faceOrder, MPG_LevelMesh* coarse) {
     forestEdge.clear();
     trees.clear();
     vertexOrder.clear();
     faceOrder.clear();
-    loops.clear();
-    treeLists.clear();
     if (!isVertexClustering(cluster) || !isTriangleMesh() || !isManifold()) return 0;
 
     // 2-6: the tree polygons and their shape.
@@ -452,8 +479,7 @@ int MPG_LevelMesh::constructForestSplit(const std::vector<int>& cluster, std::ve
     split.setCoarseMesh(*coarse);
     if (!split.markForestEdges(forestEdge, faceOrder)) return 0;
     // 9-13: the trees in order, their loops and the vertex order.
-    if (!split.orderTrees() || !split.walkTrees(forestEdge, trees, vertexOrder, faceOrder, loops)) return 0;
-    treeLists.resize(trees.size());
+    if (!split.orderTrees() || !split.walkTrees(forestEdge, trees, vertexOrder, faceOrder)) return 0;
     // Every fine vertex once and every fine face once, or the split is not usable.
     if (static_cast<int>(faceOrder.size()) != getNumberOfFaces() || !isPermutation(faceOrder)) return 0;
     if (static_cast<int>(vertexOrder.size()) != static_cast<int>(cluster.size()) || !isPermutation(vertexOrder))

@@ -13,6 +13,7 @@
 #include "MPG_MqCoder.h"
 #include "MPG_Quantizer.h"
 #include "MPG_TriangleTree.h"
+#include "MPG_TriangleTreeCoder.h"
 #include "MPG_UnionFind.h"
 
 // A coarse mesh with the face list it reads.
@@ -42,13 +43,12 @@ struct MPG_RefinementLayer {
     std::unique_ptr<MPG_CoarseLevel> coarse;
     // The forest split.
     std::vector<unsigned char> forestEdge;
-    std::vector<MPG_TriangleTree> trees;
+    MPG_ForestTrees trees;
     std::vector<int> vertexOrder;
     std::vector<int> faceOrder;
-    std::vector<std::vector<int>> loops;
-    std::vector<std::vector<int>> lists;
-    // The trees of each coarse component, in tree order.
-    std::vector<std::vector<int>> treesOf;
+    // The trees of coarse component cc, in tree order: treesOf[treesOfStart[cc] .. treesOfStart[cc + 1]).
+    std::vector<int> treesOfStart;
+    std::vector<int> treesOf;
 };
 
 namespace {
@@ -297,7 +297,7 @@ bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& lay
         layer.coarse = std::move(_nextCoarse);
         if (!layer.coarse) layer.coarse.reset(new MPG_CoarseLevel(layer.fineFaces, layer.cluster));
         if (fineMesh.constructForestSplit(layer.cluster, layer.forestEdge, layer.trees, layer.vertexOrder,
-                                          layer.faceOrder, layer.loops, layer.lists, &layer.coarse->mesh) != 1)
+                                          layer.faceOrder, &layer.coarse->mesh) != 1)
             return false;
         // The next layer's coarse faces are these fine faces in the next face order, with the
         // vertices numbered by the next vertex order: the faces its own clustering would keep.
@@ -330,13 +330,20 @@ bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& lay
             const int v = coarse.getComponentVertex(cc, k);
             if (v >= 0 && v < static_cast<int>(componentOf.size())) componentOf[v] = cc;
         }
-    layer.treesOf.assign(static_cast<size_t>(nComponents), std::vector<int>());
-    for (size_t t = 0; t < layer.trees.size(); ++t) {
-        if (layer.loops[t].empty()) return false;
-        const int c = layer.cluster[layer.loops[t].front()];
+    const int nTrees = layer.trees.getNumberOfTrees();
+    std::vector<int> componentOfTree(static_cast<size_t>(nTrees));
+    layer.treesOfStart.assign(static_cast<size_t>(nComponents) + 1, 0);
+    for (int t = 0; t < nTrees; ++t) {
+        if (layer.trees.getLoopSize(t) == 0) return false;
+        const int c = layer.cluster[layer.trees.getLoop(t)[0]];
         if (c < 0 || c >= static_cast<int>(componentOf.size()) || componentOf[c] < 0) return false;
-        layer.treesOf[componentOf[c]].push_back(static_cast<int>(t));
+        componentOfTree[t] = componentOf[c];
+        ++layer.treesOfStart[componentOf[c] + 1];
     }
+    for (int cc = 0; cc < nComponents; ++cc) layer.treesOfStart[cc + 1] += layer.treesOfStart[cc];
+    layer.treesOf.resize(static_cast<size_t>(nTrees));
+    std::vector<int> fill(layer.treesOfStart.begin(), layer.treesOfStart.end() - 1);
+    for (int t = 0; t < nTrees; ++t) layer.treesOf[fill[componentOfTree[t]]++] = t;
     return true;
 }
 
@@ -345,6 +352,9 @@ bool MPG_CompressLevels::codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLa
     const std::vector<int> none;
     std::vector<int> noVisited;
     int readPosition = 0;
+    // One tree and one walk, refilled for every tree.
+    MPG_TriangleTree tree;
+    MPG_TriangleWalk walk;
     int cc = 0;
     for (coarse.firstComponent(); !coarse.isComponentEnd(); coarse.nextComponent(), ++cc) {
         const int n = coarse.getNumberOfComponentVertices();
@@ -364,11 +374,11 @@ bool MPG_CompressLevels::codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLa
         for (int i = 0; i < n; ++i)
             if (sets.find(i) == i && sets.getSize(i) > 1) ++nTrees;
         // Every forest set of the component is one of its trees.
-        if (nTrees != static_cast<int>(layer.treesOf[cc].size())) return false;
-        for (int t : layer.treesOf[cc]) {
-            const MPG_TriangleTree& tree = layer.trees[t];
-            if (!tree.encode(coder)) return false;
-            if (!tree.encodeData(coder, 0, none, noVisited, none, *_pCoders, *_pTriData, readPosition))
+        if (nTrees != layer.treesOfStart[cc + 1] - layer.treesOfStart[cc]) return false;
+        for (int i = layer.treesOfStart[cc]; i < layer.treesOfStart[cc + 1]; ++i) {
+            layer.trees.getTree(layer.treesOf[i], tree);
+            if (!tree.encode(coder, walk)) return false;
+            if (!tree.encodeData(coder, 0, none, noVisited, none, *_pCoders, *_pTriData, readPosition, walk))
                 return false;
         }
     }
@@ -376,24 +386,25 @@ bool MPG_CompressLevels::codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLa
 }
 
 bool MPG_CompressLevels::codeResidues(MPG_MqCoder& coder, int nVf, const MPG_RefinementLayer& layer) const {
-    for (const std::vector<int>& trees : layer.treesOf)
-        for (int t : trees) {
-            const std::vector<int>& loop = layer.loops[t];
-            for (int k = 0; k < MPG_kNumberOfAttributes; ++k) {
-                if (_binding[k] != e_BindingPerVertex) continue;
-                const int tuple = MPG_kValueInts[k];
-                const int bits = (*_pCoders)[k].getBits();
-                for (int q : loop) {
-                    if (q < 0 || q >= nVf) return false;
-                    int residual[3];
-                    for (int j = 0; j < tuple; ++j) {
-                        const size_t at = static_cast<size_t>(q) * tuple + j;
-                        residual[j] = layer.fine[k][at] - layer.prediction[k][at];
-                    }
-                    if (!codeQuantizedValues(coder, bits, residual, tuple, k)) return false;
+    for (int t : layer.treesOf) {
+        const int* loop = layer.trees.getLoop(t);
+        const int loopSize = layer.trees.getLoopSize(t);
+        for (int k = 0; k < MPG_kNumberOfAttributes; ++k) {
+            if (_binding[k] != e_BindingPerVertex) continue;
+            const int tuple = MPG_kValueInts[k];
+            const int bits = (*_pCoders)[k].getBits();
+            for (int i = 0; i < loopSize; ++i) {
+                const int q = loop[i];
+                if (q < 0 || q >= nVf) return false;
+                int residual[3];
+                for (int j = 0; j < tuple; ++j) {
+                    const size_t at = static_cast<size_t>(q) * tuple + j;
+                    residual[j] = layer.fine[k][at] - layer.prediction[k][at];
                 }
+                if (!codeQuantizedValues(coder, bits, residual, tuple, k)) return false;
             }
         }
+    }
     return true;
 }
 

@@ -200,6 +200,24 @@ private:
     MPG_Ifs* _pIfs;
 };
 
+// The trees of a forest split in tree order, each stored after the one before: tree t's
+// triangle codes (as MPG_TriangleTree::append makes them) are codes[codeStart[t] ..
+// codeStart[t + 1]) and its boundary loop, nT + 2 fine vertices from the gate, is
+// loop[loopStart[t] .. loopStart[t + 1]).
+struct MPG_ForestTrees {
+    std::vector<unsigned char> codes;
+    std::vector<int> codeStart{0};
+    std::vector<int> loop;
+    std::vector<int> loopStart{0};
+
+    int getNumberOfTrees() const { return static_cast<int>(codeStart.size()) - 1; }
+    void clear();
+    // Tree t into tree; t must be a tree number.
+    void getTree(int t, MPG_TriangleTree& tree) const;
+    const int* getLoop(int t) const { return loop.data() + loopStart[t]; }
+    int getLoopSize(int t) const { return loopStart[t + 1] - loopStart[t]; }
+};
+
 // The topology of one level of detail, or the coarse mesh of a vertex clustering.
 class MPG_LevelMesh : public MPG_Mesh {
 public:
@@ -240,6 +258,10 @@ public:
                              std::vector<MPG_TriangleTree>& trees, std::vector<int>& vertexOrder,
                              std::vector<int>& faceOrder, std::vector<std::vector<int>>& loops,
                              std::vector<std::vector<int>>& treeLists, MPG_LevelMesh* coarse = nullptr);
+    // The same with the trees and their loops stored together, and no tree lists.
+    int constructForestSplit(const std::vector<int>& clusterOfVertex, std::vector<unsigned char>& forestEdge,
+                             MPG_ForestTrees& trees, std::vector<int>& vertexOrder, std::vector<int>& faceOrder,
+                             MPG_LevelMesh* coarse = nullptr);
 };
 
 #endif
