@@ -16,31 +16,16 @@
 #include "MPG_TriangleTreeCoder.h"
 #include "MPG_UnionFind.h"
 
-// A coarse mesh with the face list it reads.
-struct MPG_CoarseLevel {
-    std::vector<int> faces;
-    MPG_LevelMesh mesh;
-    // The coarse mesh of a clustering of fine faces.
-    MPG_CoarseLevel(const std::vector<int>& fineFaces, const std::vector<int>& cluster)
-        : mesh(fineFaces, cluster, faces) {}
-    // source renumbered (MPG_Mesh::setRenumberedFaces); ok tells whether it could be.
-    MPG_CoarseLevel(const MPG_LevelMesh& source, const std::vector<int>& newVertex, const std::vector<int>& faceOrder)
-        : mesh(faces) {
-        ok = mesh.setRenumberedFaces(source, newVertex, faceOrder);
-    }
-    bool ok = true;
-};
-
-// The working data of one refinement layer. The coarse mesh serves the split and the coding;
-// the fine mesh lives only as long as the split needs it, and to hand itself on renumbered as
-// the next layer's coarse mesh.
+// The working data of one refinement layer. The coarse mesh is built once, for the split
+// and for the coding; the fine mesh lives only as long as the split needs it.
 struct MPG_RefinementLayer {
     MPG_PerAttribute<std::vector<int>> fine;       // quantised values of the fine level
     MPG_PerAttribute<std::vector<int>> prediction; // per fine vertex, its coarse vertex's value
     std::vector<int> cluster;       // per fine vertex, its coarse vertex in the decoder's order
     std::vector<int> order;         // fine faces: the coarse faces' in the decoder's order, then the collapsing ones
     std::vector<int> fineFaces;     // the fine faces in that order
-    std::unique_ptr<MPG_CoarseLevel> coarse;
+    std::vector<int> coarseFaces;
+    std::unique_ptr<MPG_LevelMesh> coarse;
     // The forest split.
     std::vector<unsigned char> forestEdge;
     MPG_ForestTrees trees;
@@ -79,8 +64,6 @@ std::string MPG_levelFileName(const char* outDir, const char* inputName, int n) 
 MPG_CompressLevels::MPG_CompressLevels()
     : _clustSurf(3), _binding{0, 0, 0, 0}, _levelZeroManifold(false), _pBuffer(nullptr), _pCoders(nullptr),
       _pTriData(nullptr), _layerNumber(1), _refinementCounter(0), _smoothing{} {}
-
-MPG_CompressLevels::~MPG_CompressLevels() = default;
 
 bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, const MPG_PerAttribute<int>& bits, bool saveWrlLevels,
                                        const char* outDir, const char* inputName,
@@ -192,12 +175,8 @@ bool MPG_CompressLevels::encodeRefinementLayers(MPG_ByteBuffer* buffer, MPG_PerA
     _refinementCounter = 0;
     _vertexOrder = vertexOrder;
     _faceOrder = faceOrder;
-    _nextCoarse.reset();
     for (int f = levels - 2; f >= 0; --f)
-        if (!encodeRefinementLayer(f)) {
-            _nextCoarse.reset();
-            return false;
-        }
+        if (!encodeRefinementLayer(f)) return false;
     return true;
 }
 
@@ -293,19 +272,10 @@ bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& lay
         if (!fineMesh.isValid()) return false;
         // Level 0 holds the faces of the caller's manifold test, only reordered.
         if (f == 0 && _levelZeroManifold) fineMesh.setOneFanPerVertex();
-        // The previous layer handed on this coarse level; the first one maps its fine faces.
-        layer.coarse = std::move(_nextCoarse);
-        if (!layer.coarse) layer.coarse.reset(new MPG_CoarseLevel(layer.fineFaces, layer.cluster));
+        layer.coarse.reset(new MPG_LevelMesh(layer.fineFaces, layer.cluster, layer.coarseFaces));
         if (fineMesh.constructForestSplit(layer.cluster, layer.forestEdge, layer.trees, layer.vertexOrder,
-                                          layer.faceOrder, &layer.coarse->mesh) != 1)
+                                          layer.faceOrder, layer.coarse.get()) != 1)
             return false;
-        // The next layer's coarse faces are these fine faces in the next face order, with the
-        // vertices numbered by the next vertex order: the faces its own clustering would keep.
-        std::vector<int> position;
-        if (f > 0 && invertPermutation(layer.vertexOrder, position)) {
-            _nextCoarse.reset(new MPG_CoarseLevel(fineMesh, position, layer.faceOrder));
-            if (!_nextCoarse->ok) _nextCoarse.reset();
-        }
     }
     std::vector<int>().swap(layer.fineFaces);
     _faceOrder.assign(layer.faceOrder.size(), 0);
@@ -322,7 +292,7 @@ bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& lay
     // The trees of each coarse component, in tree order (ascending smallest vertex), which is
     // the order a decoder takes the forest sets of the component in. Later layers number their
     // vertices so that one component's are not contiguous, so the trees are grouped here.
-    MPG_LevelMesh& coarse = layer.coarse->mesh;
+    MPG_LevelMesh& coarse = *layer.coarse;
     const int nComponents = coarse.getNumberOfComponents();
     std::vector<int> componentOf(static_cast<size_t>(coarse.getNumberOfVertices()), -1);
     for (int cc = 0; cc < nComponents; ++cc)
@@ -348,7 +318,7 @@ bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& lay
 }
 
 bool MPG_CompressLevels::codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLayer& layer) const {
-    MPG_LevelMesh& coarse = layer.coarse->mesh;
+    MPG_LevelMesh& coarse = *layer.coarse;
     const std::vector<int> none;
     std::vector<int> noVisited;
     int readPosition = 0;

@@ -2,7 +2,6 @@
 #define MPG_COMPRESSLEVELS_H
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@ class MPG_AttributeCoder;
 class MPG_ByteBuffer;
 class MPG_IfsQ;
 class MPG_MqCoder;
-struct MPG_CoarseLevel;
 struct MPG_RefinementLayer;
 
 // Smoothing of the coordinates before or after the residues of a refinement layer. The
@@ -41,9 +39,6 @@ std::string MPG_levelFileName(const char* outDir, const char* inputName, int n);
 class MPG_CompressLevels {
 public:
     MPG_CompressLevels();
-    ~MPG_CompressLevels();
-    MPG_CompressLevels(const MPG_CompressLevels&) = delete;
-    MPG_CompressLevels& operator=(const MPG_CompressLevels&) = delete;
 
     // Builds the levels from the face set, writes each level as "-Cnn.wrl" when asked (00 the
     // coarsest), fits the quantisers of the attributes to level 0 and grows them over every
@@ -92,8 +87,6 @@ private:
     MPG_PerAttribute<std::vector<int>> _coarse;
     std::vector<int> _vertexOrder;
     std::vector<int> _faceOrder;
-    // The next layer's coarse mesh: this layer's fine level in the decoder's numbering.
-    std::unique_ptr<MPG_CoarseLevel> _nextCoarse;
     MPG_SmoothingStep _smoothing[2];
 };
 

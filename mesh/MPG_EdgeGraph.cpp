@@ -8,7 +8,7 @@
 
 namespace {
 
-// Ascending by insertion: the runs sorted here hold a vertex's few edges or an edge's faces.
+// Ascending by insertion: the runs sorted here hold a vertex's few corner pairs.
 template <class T>
 void sortShortRun(T* first, T* last) {
     if (last - first > 16) {
@@ -127,77 +127,6 @@ bool MPG_EdgeGraph::buildFromFaces(const std::vector<int>& faceStart, const int*
     return true;
 }
 
-
-bool MPG_EdgeGraph::buildRenumbered(const MPG_EdgeGraph& source, const std::vector<int>& newVertex,
-                                    const std::vector<int>& newFace, std::vector<int>& newEdge) {
-    newEdge.clear();
-    if (_frozen || _directed || !_edge_VEC.empty() || !source._sorted || !source.hasEdgeFaces()) return false;
-    const int nV = getNumberOfVertices();
-    const int nE = source.getNumberOfEdges();
-    const int nVertexNumbers = static_cast<int>(newVertex.size());
-    auto renumbered = [&](int v) { return v >= 0 && v < nVertexNumbers ? newVertex[v] : -1; };
-    for (const MPG_Edge& edge : source._edge_VEC) {
-        const int a = renumbered(edge._firstVertex), b = renumbered(edge._secondVertex);
-        if (a < 0 || b < 0 || a >= nV || b >= nV || a == b) return false;
-    }
-    const int nFaceNumbers = static_cast<int>(newFace.size());
-    for (int f : source._edgeFace_VEC)
-        if (f < 0 || f >= nFaceNumbers || newFace[f] < 0) return false;
-
-    // The renumbered edges under their smaller endpoint; sorted by the other one, in number order.
-    std::vector<int> bucketStart;
-    std::vector<uint64_t> keyed;
-    MPG_fillBuckets(
-        nV,
-        [&](auto&& put) {
-            for (int e = 0; e < nE; ++e) {
-                int a = newVertex[source._edge_VEC[e]._firstVertex], b = newVertex[source._edge_VEC[e]._secondVertex];
-                if (a > b) std::swap(a, b);
-                put(a, static_cast<uint64_t>(b) << 32 | static_cast<uint32_t>(e));
-            }
-        },
-        bucketStart, keyed);
-    _edge_VEC.reserve(static_cast<size_t>(nE));
-    newEdge.assign(static_cast<size_t>(nE), -1);
-    for (int a = 0; a < nV; ++a) {
-        uint64_t* first = keyed.data() + bucketStart[a];
-        uint64_t* last = keyed.data() + bucketStart[a + 1];
-        if (first == last) continue;
-        sortShortRun(first, last);
-        _firstEdge_VEC[a] = getNumberOfEdges();
-        for (uint64_t* h = first; h != last; ++h) {
-            const int b = static_cast<int>(*h >> 32);
-            const int number = getNumberOfEdges();
-            if (h != first) {
-                if (b == _edge_VEC.back()._secondVertex) {
-                    _edge_VEC.clear();
-                    std::fill(_firstEdge_VEC.begin(), _firstEdge_VEC.end(), -1);
-                    newEdge.clear();
-                    return false;
-                }
-                _edge_VEC.back()._next = number;
-            }
-            _edge_VEC.push_back(MPG_Edge{a, b, number, -1});
-            newEdge[static_cast<uint32_t>(*h)] = number;
-        }
-    }
-    _frozen = true;
-    _sorted = true;
-
-    // Each edge keeps its faces, renumbered and ascending.
-    std::vector<int> start(static_cast<size_t>(nE) + 1, 0);
-    for (int e = 0; e < nE; ++e) start[newEdge[e] + 1] = source.getNumberOfEdgeFaces(e);
-    for (int e = 0; e < nE; ++e) start[e + 1] += start[e];
-    std::vector<int> faces(static_cast<size_t>(start[nE]));
-    for (int e = 0; e < nE; ++e) {
-        int* to = faces.data() + start[newEdge[e]];
-        const int n = source.getNumberOfEdgeFaces(e);
-        for (int k = 0; k < n; ++k) to[k] = newFace[source.getEdgeFace(e, k)];
-        sortShortRun(to, to + n);
-    }
-    setEdgeFaces(std::move(start), std::move(faces));
-    return true;
-}
 
 MPG_EdgeGraph::~MPG_EdgeGraph() = default;
 

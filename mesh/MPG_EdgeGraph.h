@@ -53,14 +53,6 @@ public:
     // -1 when the pair names no edge. Edge numbers are record positions afterwards. Only on an
     // empty, unfrozen, undirected graph; otherwise nothing happens and false is returned.
     bool buildFromFaces(const std::vector<int>& faceStart, const int* list, std::vector<int>& cornerEdge);
-    // The graph that buildFromFaces makes of source's faces after renumbering every vertex v as
-    // newVertex[v] and every face f as newFace[f], from source's edges instead of the faces:
-    // newEdge receives the new number of every source edge. Only on an empty, unfrozen,
-    // undirected graph and a source that buildFromFaces made; false, with nothing built, also
-    // when an endpoint has no new number inside this graph, two edges meet in one, or a face
-    // has no new number.
-    bool buildRenumbered(const MPG_EdgeGraph& source, const std::vector<int>& newVertex,
-                         const std::vector<int>& newFace, std::vector<int>& newEdge);
     // Start of edge e's faces in the edge-face list (the slot of its first face).
     int getEdgeFaceOffset(int e) const { return _edgeFaceStart_VEC[e]; }
     bool isFrozen() const { return _frozen; }

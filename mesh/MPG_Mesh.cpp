@@ -97,60 +97,6 @@ bool MPG_Mesh::setFaces(const std::vector<int>& faces, bool components) {
     return true;
 }
 
-bool MPG_Mesh::setRenumberedFaces(const MPG_Mesh& source, const std::vector<int>& newVertex,
-                                  const std::vector<int>& faceOrder) {
-    clear();
-    std::vector<int>& list = *_pFaces;
-    list.clear();
-    const int nF = source.getNumberOfFaces();
-    if (&source == this || !source._valid || !source._pEdgeGraph || !source._pEdgeGraph->hasEdgeFaces() ||
-        source._cornerEdge_VEC.size() != static_cast<size_t>(source.getNumberOfCorners()) ||
-        static_cast<int>(faceOrder.size()) != nF || newVertex.size() < static_cast<size_t>(source._nV) ||
-        !isPermutation(faceOrder) || !isPermutation(newVertex))
-        return false;
-    if (nF == 0) return true;
-
-    std::vector<int> newFace(static_cast<size_t>(nF));
-    list.reserve(static_cast<size_t>(source._faceStart_VEC.back()));
-    _faceStart_VEC.clear();
-    for (int s = 0; s < nF; ++s) {
-        const int f = faceOrder[s];
-        newFace[f] = s;
-        _faceStart_VEC.push_back(static_cast<int>(list.size()));
-        const int* v = source.getFaceCorners(f);
-        for (int k = 0; k < source.getFaceSize(f); ++k) list.push_back(newVertex[v[k]]);
-        list.push_back(-1);
-    }
-    _faceStart_VEC.push_back(static_cast<int>(list.size()));
-    if (!MPG_getFaceListVertexCount(list, _nV)) {
-        _faceStart_VEC.assign(1, 0);
-        _nV = 0;
-        _valid = false;
-        return false;
-    }
-    if (_nV == 0) {
-        computeComponents();
-        return true;
-    }
-
-    _pEdgeGraph.reset(new MPG_EdgeGraph(_nV, false));
-    std::vector<int> newEdge;
-    if (!_pEdgeGraph->buildRenumbered(*source._pEdgeGraph, newVertex, newFace, newEdge)) {
-        _pEdgeGraph.reset();
-        buildEdges();
-    } else {
-        // A corner pair keeps its edge, under the edge's new number.
-        _cornerEdge_VEC.resize(source._cornerEdge_VEC.size());
-        for (int s = 0; s < nF; ++s) {
-            const int* from = source._cornerEdge_VEC.data() + source.getCornerIndex(faceOrder[s], 0);
-            int* to = _cornerEdge_VEC.data() + getCornerIndex(s, 0);
-            for (int k = 0; k < getFaceSize(s); ++k) to[k] = from[k] < 0 ? -1 : newEdge[from[k]];
-        }
-        countEdgesByFaces();
-    }
-    computeComponents();
-    return true;
-}
 
 int MPG_Mesh::findVertexInFace(int f, int v) const {
     const int* corners = getFaceCorners(f);

@@ -32,13 +32,6 @@ public:
     // that list. False, with no faces and no topology, when the list names a vertex number
     // beyond the vertex limit (MPG_getFaceListVertexCount); the list itself is kept.
     bool setFaces(const std::vector<int>& faces);
-    // What setFaces builds for the faces of source renumbered into this mesh's own list: face s
-    // is source face faceOrder[s] with every vertex v written newVertex[v]. The edges are
-    // reordered from source's instead of found anew. newVertex must be a permutation covering
-    // source's vertices and faceOrder one of its faces; false, with no faces, otherwise or when
-    // source has no edges with their faces.
-    bool setRenumberedFaces(const MPG_Mesh& source, const std::vector<int>& newVertex,
-                            const std::vector<int>& faceOrder);
     // False after a face list was refused.
     bool isValid() const { return _valid; }
     void clear();

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
-#include <numeric>
 #include <random>
 #include <string>
 #include <utility>
@@ -452,103 +450,6 @@ TEST(MPG_Mesh, CollapsedFacesAndMappedPolygons) {
     EXPECT_TRUE(polygon.empty());
     EXPECT_TRUE(mesh.isVertexMapValid(Ints(8, 0)));
     EXPECT_FALSE(mesh.isVertexMapValid(Ints(7, 0)));
-}
-
-namespace {
-
-// Everything a mesh answers about its faces, edges and components, as one comparable record.
-Ints topologyRecord(MPG_LevelMesh& mesh) {
-    Ints r = *mesh.getFaces();
-    r.push_back(mesh.isValid());
-    r.push_back(mesh.getNumberOfVertices());
-    for (int f = 0; f < mesh.getNumberOfFaces(); ++f)
-        for (int k = 0; k < mesh.getFaceSize(f); ++k) r.push_back(mesh.getCornerEdge(f, k));
-    r.insert(r.end(), {mesh.getNumberOfEdges(), mesh.getNumberOfIsolatedEdges(), mesh.getNumberOfBoundaryEdges(),
-                       mesh.getNumberOfRegularEdges(), mesh.getNumberOfSingularEdges()});
-    for (int v = 0; v < mesh.getNumberOfVertices(); ++v)
-        for (const MPG_Edge* e = mesh.getFirstEdge(v); e != nullptr; e = mesh.getNextEdge(e)) {
-            r.insert(r.end(), {v, e->getVertex(0), e->getVertex(1), e->getIndex()});
-            const Ints faces = edgeFaceList(mesh, e);
-            r.insert(r.end(), faces.begin(), faces.end());
-            r.push_back(-1);
-        }
-    if (const MPG_EdgeGraph* g = mesh.getEdgeGraph())
-        for (int e = 0; e < g->getNumberOfEdges(); ++e) r.insert(r.end(), {g->getEdge(e)->_next, g->getEdgeFaceOffset(e)});
-    r.push_back(mesh.getNumberOfComponents());
-    for (int cc = 0; cc < mesh.getNumberOfComponents(); ++cc) {
-        for (int k = 0; k < mesh.getNumberOfComponentVertices(cc); ++k) {
-            const int v = mesh.getComponentVertex(cc, k);
-            r.insert(r.end(), {v, mesh.getVertexLocalIndex(v)});
-        }
-        r.push_back(-1);
-        for (int k = 0; k < mesh.getNumberOfComponentFaces(cc); ++k) {
-            const int f = mesh.getComponentFace(cc, k);
-            r.insert(r.end(), {f, mesh.getFaceLocalIndex(f)});
-        }
-        r.push_back(-1);
-    }
-    return r;
-}
-
-} // namespace
-
-TEST(MPG_Mesh, RenumberedFacesBuildWhatTheirListBuilds) {
-    std::mt19937 random(7);
-    for (const TopologyCase& c : topologyCases()) {
-        SCOPED_TRACE(c.name);
-        Ints faces = c.faces;
-        MPG_LevelMesh source(faces);
-        if (!source.hasEdgeGraph()) continue; // nothing to renumber from
-        const int nF = source.getNumberOfFaces();
-        for (int trial = 0; trial < 4; ++trial) {
-            Ints newVertex(source.getNumberOfVertices() + trial % 2), faceOrder(nF);
-            std::iota(newVertex.begin(), newVertex.end(), 0);
-            std::iota(faceOrder.begin(), faceOrder.end(), 0);
-            if (trial > 0) {
-                std::shuffle(newVertex.begin(), newVertex.end(), random);
-                std::shuffle(faceOrder.begin(), faceOrder.end(), random);
-            }
-            Ints list;
-            for (int f : faceOrder) {
-                for (int k = 0; k < source.getFaceSize(f); ++k) list.push_back(newVertex[source.getCornerVertex(f, k)]);
-                list.push_back(-1);
-            }
-            MPG_LevelMesh expected(list);
-            Ints renumberedFaces = {7, 7};
-            MPG_LevelMesh renumbered(renumberedFaces);
-            ASSERT_TRUE(renumbered.setRenumberedFaces(source, newVertex, faceOrder));
-            EXPECT_EQ(topologyRecord(renumbered), topologyRecord(expected)) << "trial " << trial;
-        }
-    }
-}
-
-TEST(MPG_Mesh, RenumberedFacesNeedTwoPermutations) {
-    Ints faces = {0, 1, 2, -1, 2, 1, 3, -1};
-    MPG_LevelMesh source(faces);
-    struct Case {
-        const char* name;
-        Ints newVertex;
-        Ints faceOrder;
-    };
-    const Case cases[] = {
-        {"vertex numbers repeat", {0, 1, 1, 3}, {0, 1}},
-        {"too few vertex numbers", {0, 1, 2}, {0, 1}},
-        {"face numbers repeat", {0, 1, 2, 3}, {1, 1}},
-        {"too few faces", {0, 1, 2, 3}, {0}},
-    };
-    for (const Case& c : cases) {
-        Ints renumberedFaces = {0, 1, 2, -1};
-        MPG_LevelMesh renumbered(renumberedFaces);
-        EXPECT_FALSE(renumbered.setRenumberedFaces(source, c.newVertex, c.faceOrder)) << c.name;
-        EXPECT_TRUE(renumberedFaces.empty()) << c.name;
-        EXPECT_EQ(renumbered.getNumberOfFaces(), 0) << c.name;
-        EXPECT_EQ(renumbered.getNumberOfEdges(), 0) << c.name;
-    }
-    Ints unbuilt;
-    MPG_LevelMesh empty(unbuilt);
-    Ints renumberedFaces;
-    MPG_LevelMesh renumbered(renumberedFaces);
-    EXPECT_FALSE(renumbered.setRenumberedFaces(empty, Ints{}, Ints{}));
 }
 
 TEST(MPG_Mesh, PermuteFaces) {
