@@ -90,14 +90,22 @@ bool MPG_EdgeGraph::buildFromFaces(const std::vector<int>& faceStart, const int*
         },
         bucketStart, halfEdge);
 
+    // Faces of every edge, ascending, a face once per use: an edge's pairs come in corner order,
+    // so with triangles only (corner c in face c / 3) they are the faces in order; otherwise
+    // they count the faces, which a pass over the corners then places.
+    bool triangles = true;
+    for (int f = 0; f < nF && triangles; ++f) triangles = faceStart[f + 1] - faceStart[f] == 4;
+    std::vector<int> start(1, 0), edgeFaces;
+    if (triangles) edgeFaces.reserve(halfEdge.size());
     for (int a = 0; a < nV; ++a) {
-        const auto first = halfEdge.begin() + bucketStart[a];
-        const auto last = halfEdge.begin() + bucketStart[a + 1];
+        uint64_t* first = halfEdge.data() + bucketStart[a];
+        uint64_t* last = halfEdge.data() + bucketStart[a + 1];
         if (first == last) continue;
-        sortShortRun(&*first, &*first + (last - first));
+        sortShortRun(first, last);
         int previous = -1;
-        for (auto h = first; h != last; ++h) {
+        for (const uint64_t* h = first; h != last; ++h) {
             const int b = static_cast<int>(*h >> 32);
+            const int corner = static_cast<int>(static_cast<uint32_t>(*h));
             if (b != previous) {
                 const int number = getNumberOfEdges();
                 if (previous < 0)
@@ -105,24 +113,23 @@ bool MPG_EdgeGraph::buildFromFaces(const std::vector<int>& faceStart, const int*
                 else
                     _edge_VEC.back()._next = number;
                 _edge_VEC.push_back(MPG_Edge{a, b, number, -1});
+                start.push_back(start.back());
                 previous = b;
             }
-            cornerEdge[static_cast<uint32_t>(*h)] = getNumberOfEdges() - 1;
+            cornerEdge[corner] = getNumberOfEdges() - 1;
+            ++start.back();
+            if (triangles) edgeFaces.push_back(corner / 3);
         }
     }
     _frozen = true;
     _sorted = true;
-
-    // Faces of every edge, ascending, a face once per use.
-    std::vector<int> start, edgeFaces;
-    MPG_fillBuckets(
-        getNumberOfEdges(),
-        [&](auto&& put) {
-            for (int f = 0; f < nF; ++f)
-                for (int c = faceStart[f] - f; c < faceStart[f + 1] - f - 1; ++c)
-                    if (cornerEdge[c] >= 0) put(cornerEdge[c], f);
-        },
-        start, edgeFaces);
+    if (!triangles) {
+        edgeFaces.resize(halfEdge.size());
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int f = 0; f < nF; ++f)
+            for (int c = faceStart[f] - f; c < faceStart[f + 1] - f - 1; ++c)
+                if (cornerEdge[c] >= 0) edgeFaces[fill[cornerEdge[c]]++] = f;
+    }
     setEdgeFaces(std::move(start), std::move(edgeFaces));
     return true;
 }
