@@ -337,6 +337,15 @@ void MPG_Simplifier::pushAllEdges() {
     for (int e = 0; e < _nE; ++e) pushEdge(e);
 }
 
+void MPG_Simplifier::prefetchQueueState(const int* list, int n) {
+    for (int k = 0; k < n; ++k) {
+        const int id = _pEdgeState[list[k]];
+        if (id < 0 || id >= _nE) continue;
+        __builtin_prefetch(_pEdgeOfHandle.data() + id);
+        _pHeap->prefetch(id);
+    }
+}
+
 void MPG_Simplifier::removeEdges(const int* list, int n) {
     for (int k = 0; k < n; ++k) {
         if (!isEdgeQueued(list[k])) continue;

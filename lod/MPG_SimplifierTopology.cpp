@@ -82,6 +82,8 @@ int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
     __builtin_prefetch(record);
     int ek = edgeRoot(static_cast<int>(record - _pEdges));
     ring.E[k] = ek;
+    // A collapse requeues the ring edges by their states.
+    __builtin_prefetch(_pEdgeState.data() + ek);
     const _smpEdge& edge = _pEdges[ek];
     int rHigh = vertexRoot(edge.vHigh), rLow = vertexRoot(edge.vLow);
     if (rHigh == v && rLow != v) ring.V[k] = rLow;
