@@ -228,13 +228,17 @@ std::unique_ptr<MPG_UnionFind> MPG_Mesh::buildCornerFans(MPG_FanMode mode, std::
         int cornerA, cornerB;
         unsigned char direction;
     };
+    // Triangles need no face offsets: face f's corners are 3f + k, its vertices at 4f + k.
+    const bool triangles = isTriangleMesh();
+    const int* list = _pFaces->data();
     auto locateUse = [&](int e, int f) {
-        const int n = getFaceSize(f);
-        const int c0 = getCornerIndex(f, 0);
+        const int n = triangles ? 3 : getFaceSize(f);
+        const int c0 = triangles ? 3 * f : getCornerIndex(f, 0);
         int k = 0;
         while (k + 1 < n && _cornerEdge_VEC[c0 + k] != e) ++k;
         const int kNext = k + 1 < n ? k + 1 : 0;
-        const bool aFirst = getCornerVertex(f, k) == graph.getEdge(e)->_firstVertex;
+        const int vertex = triangles ? list[4 * static_cast<size_t>(f) + k] : getCornerVertex(f, k);
+        const bool aFirst = vertex == graph.getEdge(e)->_firstVertex;
         const int kA = aFirst ? k : kNext;
         const int kB = aFirst ? kNext : k;
         const unsigned char direction = (kB == (kA + 1) % n ? 1 : 0) | (kA == (kB + 1) % n ? 2 : 0);
