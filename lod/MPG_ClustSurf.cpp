@@ -232,6 +232,7 @@ bool MPG_ClustSurf::getCoordIndex(int level, std::vector<int>& out) const {
     if (!composeMaps(level, toLevel)) return false;
     const int nV0 = static_cast<int>(toLevel.size());
     std::vector<int> face, mapped, kept;
+    out.reserve(_coordIndex_VEC.size());
     for (int c : _coordIndex_VEC) {
         if (c >= 0) {
             if (c >= nV0 || toLevel[c] < 0) {
@@ -239,6 +240,13 @@ bool MPG_ClustSurf::getCoordIndex(int level, std::vector<int>& out) const {
                 return false;
             }
             face.push_back(toLevel[c]);
+            continue;
+        }
+        // A triangle stays whole or goes: reduced, it keeps three vertices only when they differ.
+        if (face.size() == 3) {
+            if (face[0] != face[1] && face[1] != face[2] && face[2] != face[0])
+                out.insert(out.end(), {face[0], face[1], face[2], -1});
+            face.clear();
             continue;
         }
         reduceFace(face.data(), static_cast<int>(face.size()), mapped, kept);

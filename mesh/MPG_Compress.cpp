@@ -13,7 +13,7 @@ MPG_CompressRun::MPG_CompressRun(MPG_IfsQ& ifs, MPG_ByteBuffer* buffer, const MP
               MPG_AttributeCoder(e_AttrNormal, e_BindingNone, e_PredNone),
               MPG_AttributeCoder(e_AttrColor, e_BindingNone, e_PredNone),
               MPG_AttributeCoder(e_AttrTexCoord, e_BindingNone, e_PredNone)},
-      _numberOfComponents(0), _ifs(ifs), _pBuffer(buffer), _bits(bits), _hierarchicalMode(hierarchicalMode),
+      _numberOfComponents(0), _manifold(false), _hasBoundary(false), _ifs(ifs), _pBuffer(buffer), _bits(bits), _hierarchicalMode(hierarchicalMode),
       _log(log) {}
 
 MPG_CompressRun::~MPG_CompressRun() = default;
@@ -37,9 +37,10 @@ bool MPG_IfsQ::compress(MPG_ByteBuffer* buffer, int bitsPerCoord, int bitsPerNor
     // the finer levels follow as refinement layers.
     MPG_CompressLevels levels;
     if (hierarchicalMode) {
+        const MPG_LevelZeroTopology levelZero = {run._manifold, run._hasBoundary};
         if (!levels.prepareLevels(*this, bits, saveWrlLevels,
                                   _levelOutDir ? _levelOutDir->c_str() : nullptr,
-                                  _levelInputName ? _levelInputName->c_str() : nullptr))
+                                  _levelInputName ? _levelInputName->c_str() : nullptr, &levelZero))
             return false;
     }
     if (!run.quantizeAttributes() || !run.buildConnectivity() || !run.writeStreamHeader() || !run.encodeBaseLayer())

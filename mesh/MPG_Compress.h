@@ -66,6 +66,9 @@ public:
     MPG_PerAttribute<MPG_AttributeCoder> _coders;
     MPG_PerAttribute<std::vector<int>> _values; // quantised, indexed by vertex, face or corner
     int _numberOfComponents;
+    // What prepareMesh's manifold test found of the face set it leaves.
+    bool _manifold;
+    bool _hasBoundary;
 
     std::unique_ptr<MPG_MeshTs> _pMeshTs;
     // Per component; each is emptied once its component is coded.

@@ -13,6 +13,7 @@
 #include "MPG_MqCoder.h"
 #include "MPG_Quantizer.h"
 #include "MPG_TriangleTree.h"
+#include "MPG_TriangleTreeCoder.h"
 #include "MPG_UnionFind.h"
 
 // The working data of one refinement layer. The coarse mesh is built once, for the split
@@ -27,13 +28,12 @@ struct MPG_RefinementLayer {
     std::unique_ptr<MPG_LevelMesh> coarse;
     // The forest split.
     std::vector<unsigned char> forestEdge;
-    std::vector<MPG_TriangleTree> trees;
+    MPG_ForestTrees trees;
     std::vector<int> vertexOrder;
     std::vector<int> faceOrder;
-    std::vector<std::vector<int>> loops;
-    std::vector<std::vector<int>> lists;
-    // The trees of each coarse component, in tree order.
-    std::vector<std::vector<int>> treesOf;
+    // The trees of coarse component cc, in tree order: treesOf[treesOfStart[cc] .. treesOfStart[cc + 1]).
+    std::vector<int> treesOfStart;
+    std::vector<int> treesOf;
 };
 
 namespace {
@@ -62,17 +62,20 @@ std::string MPG_levelFileName(const char* outDir, const char* inputName, int n) 
 }
 
 MPG_CompressLevels::MPG_CompressLevels()
-    : _clustSurf(3), _binding{0, 0, 0, 0}, _pBuffer(nullptr), _pCoders(nullptr),
+    : _clustSurf(3), _binding{0, 0, 0, 0}, _levelZeroManifold(false), _pBuffer(nullptr), _pCoders(nullptr),
       _pTriData(nullptr), _layerNumber(1), _refinementCounter(0), _smoothing{} {}
 
 bool MPG_CompressLevels::prepareLevels(MPG_IfsQ& ifs, const MPG_PerAttribute<int>& bits, bool saveWrlLevels,
-                                       const char* outDir,
-                                       const char* inputName) {
+                                       const char* outDir, const char* inputName,
+                                       const MPG_LevelZeroTopology* levelZero) {
     _clustSurf.setIfsQ(ifs);
+    _levelZeroManifold = levelZero != nullptr && levelZero->manifold;
     // A tree polygon that holds an edge of the mesh boundary has no place a decoder can find
     // from the coarse mesh and its forest edges, so an open mesh keeps its boundary edges.
     int boundaryCollapses = 1;
-    {
+    if (levelZero != nullptr) {
+        if (levelZero->hasBoundary) boundaryCollapses = 0;
+    } else {
         std::vector<int> faces = ifs.getCoordIndex();
         const MPG_EdgeGraph edges(faces);
         for (int e = 0; e < edges.getNumberOfEdges() && boundaryCollapses != 0; ++e)
@@ -263,13 +266,15 @@ bool MPG_CompressLevels::orderFineFaces(int f, MPG_RefinementLayer& layer) const
     return true;
 }
 
-bool MPG_CompressLevels::splitFineLevel(int nVf, MPG_RefinementLayer& layer) {
+bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& layer) {
     {
-        MPG_LevelMesh fineMesh(layer.fineFaces);
+        MPG_LevelMesh fineMesh(layer.fineFaces, MPG_LevelMesh::EdgesOnly());
         if (!fineMesh.isValid()) return false;
+        // Level 0 holds the faces of the caller's manifold test, only reordered.
+        if (f == 0 && _levelZeroManifold) fineMesh.setOneFanPerVertex();
         layer.coarse.reset(new MPG_LevelMesh(layer.fineFaces, layer.cluster, layer.coarseFaces));
         if (fineMesh.constructForestSplit(layer.cluster, layer.forestEdge, layer.trees, layer.vertexOrder,
-                                          layer.faceOrder, layer.loops, layer.lists, layer.coarse.get()) != 1)
+                                          layer.faceOrder, layer.coarse.get()) != 1)
             return false;
     }
     std::vector<int>().swap(layer.fineFaces);
@@ -295,13 +300,20 @@ bool MPG_CompressLevels::splitFineLevel(int nVf, MPG_RefinementLayer& layer) {
             const int v = coarse.getComponentVertex(cc, k);
             if (v >= 0 && v < static_cast<int>(componentOf.size())) componentOf[v] = cc;
         }
-    layer.treesOf.assign(static_cast<size_t>(nComponents), std::vector<int>());
-    for (size_t t = 0; t < layer.trees.size(); ++t) {
-        if (layer.loops[t].empty()) return false;
-        const int c = layer.cluster[layer.loops[t].front()];
+    const int nTrees = layer.trees.getNumberOfTrees();
+    std::vector<int> componentOfTree(static_cast<size_t>(nTrees));
+    layer.treesOfStart.assign(static_cast<size_t>(nComponents) + 1, 0);
+    for (int t = 0; t < nTrees; ++t) {
+        if (layer.trees.getLoopSize(t) == 0) return false;
+        const int c = layer.cluster[layer.trees.getLoop(t)[0]];
         if (c < 0 || c >= static_cast<int>(componentOf.size()) || componentOf[c] < 0) return false;
-        layer.treesOf[componentOf[c]].push_back(static_cast<int>(t));
+        componentOfTree[t] = componentOf[c];
+        ++layer.treesOfStart[componentOf[c] + 1];
     }
+    for (int cc = 0; cc < nComponents; ++cc) layer.treesOfStart[cc + 1] += layer.treesOfStart[cc];
+    layer.treesOf.resize(static_cast<size_t>(nTrees));
+    std::vector<int> fill(layer.treesOfStart.begin(), layer.treesOfStart.end() - 1);
+    for (int t = 0; t < nTrees; ++t) layer.treesOf[fill[componentOfTree[t]]++] = t;
     return true;
 }
 
@@ -310,6 +322,9 @@ bool MPG_CompressLevels::codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLa
     const std::vector<int> none;
     std::vector<int> noVisited;
     int readPosition = 0;
+    // One tree and one walk, refilled for every tree.
+    MPG_TriangleTree tree;
+    MPG_TriangleWalk walk;
     int cc = 0;
     for (coarse.firstComponent(); !coarse.isComponentEnd(); coarse.nextComponent(), ++cc) {
         const int n = coarse.getNumberOfComponentVertices();
@@ -329,11 +344,11 @@ bool MPG_CompressLevels::codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLa
         for (int i = 0; i < n; ++i)
             if (sets.find(i) == i && sets.getSize(i) > 1) ++nTrees;
         // Every forest set of the component is one of its trees.
-        if (nTrees != static_cast<int>(layer.treesOf[cc].size())) return false;
-        for (int t : layer.treesOf[cc]) {
-            const MPG_TriangleTree& tree = layer.trees[t];
-            if (!tree.encode(coder)) return false;
-            if (!tree.encodeData(coder, 0, none, noVisited, none, *_pCoders, *_pTriData, readPosition))
+        if (nTrees != layer.treesOfStart[cc + 1] - layer.treesOfStart[cc]) return false;
+        for (int i = layer.treesOfStart[cc]; i < layer.treesOfStart[cc + 1]; ++i) {
+            layer.trees.getTree(layer.treesOf[i], tree);
+            if (!tree.encode(coder, walk)) return false;
+            if (!tree.encodeData(coder, 0, none, noVisited, none, *_pCoders, *_pTriData, readPosition, walk))
                 return false;
         }
     }
@@ -341,24 +356,25 @@ bool MPG_CompressLevels::codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLa
 }
 
 bool MPG_CompressLevels::codeResidues(MPG_MqCoder& coder, int nVf, const MPG_RefinementLayer& layer) const {
-    for (const std::vector<int>& trees : layer.treesOf)
-        for (int t : trees) {
-            const std::vector<int>& loop = layer.loops[t];
-            for (int k = 0; k < MPG_kNumberOfAttributes; ++k) {
-                if (_binding[k] != e_BindingPerVertex) continue;
-                const int tuple = MPG_kValueInts[k];
-                const int bits = (*_pCoders)[k].getBits();
-                for (int q : loop) {
-                    if (q < 0 || q >= nVf) return false;
-                    int residual[3];
-                    for (int j = 0; j < tuple; ++j) {
-                        const size_t at = static_cast<size_t>(q) * tuple + j;
-                        residual[j] = layer.fine[k][at] - layer.prediction[k][at];
-                    }
-                    if (!codeQuantizedValues(coder, bits, residual, tuple, k)) return false;
+    for (int t : layer.treesOf) {
+        const int* loop = layer.trees.getLoop(t);
+        const int loopSize = layer.trees.getLoopSize(t);
+        for (int k = 0; k < MPG_kNumberOfAttributes; ++k) {
+            if (_binding[k] != e_BindingPerVertex) continue;
+            const int tuple = MPG_kValueInts[k];
+            const int bits = (*_pCoders)[k].getBits();
+            for (int i = 0; i < loopSize; ++i) {
+                const int q = loop[i];
+                if (q < 0 || q >= nVf) return false;
+                int residual[3];
+                for (int j = 0; j < tuple; ++j) {
+                    const size_t at = static_cast<size_t>(q) * tuple + j;
+                    residual[j] = layer.fine[k][at] - layer.prediction[k][at];
                 }
+                if (!codeQuantizedValues(coder, bits, residual, tuple, k)) return false;
             }
         }
+    }
     return true;
 }
 
@@ -371,7 +387,7 @@ bool MPG_CompressLevels::encodeRefinementLayer(int f) {
     _vertexOrder.clear();
     // 4, 8-10. The fine faces in the decoder's order, and the forest split on them.
     const int nVf = _clustSurf.getNumberOfVertices(f);
-    if (!orderFineFaces(f, layer) || !splitFineLevel(nVf, layer)) return false;
+    if (!orderFineFaces(f, layer) || !splitFineLevel(f, nVf, layer)) return false;
     // 3, 6. Fine values and predictions, once the meshes of the split are gone.
     if (!predictFineLevel(f, layer)) return false;
     // 11-16. The body: forest edges and trees, then the residues along each tree's loop.

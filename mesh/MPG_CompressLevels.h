@@ -23,6 +23,13 @@ struct MPG_SmoothingStep {
     bool _enabled;
 };
 
+// What a caller's manifold test of the face set found, so that level 0's topology is not
+// built again for it.
+struct MPG_LevelZeroTopology {
+    bool manifold;    // every edge has one or two faces and every vertex one oriented fan
+    bool hasBoundary; // some edge has one face
+};
+
 // The name of the level file numbered n: "<outDir>/<input>-Cnn.wrl", or "<input>-Cnn.wrl" when
 // the output directory is "."; a null directory reads as "." and a null name as "".
 std::string MPG_levelFileName(const char* outDir, const char* inputName, int n);
@@ -37,9 +44,10 @@ public:
     // coarsest), fits the quantisers of the attributes to level 0 and grows them over every
     // level, and makes the face set the coarsest level. An open mesh is simplified without
     // boundary collapses. False on a failed build, quantiser or level fetch, and when there is
-    // more than one level and an attribute is bound per face or per corner.
+    // more than one level and an attribute is bound per face or per corner. levelZero, when
+    // given, describes the face set as it is now; otherwise its boundary is looked for here.
     bool prepareLevels(MPG_IfsQ& ifs, const MPG_PerAttribute<int>& bits, bool saveWrlLevels, const char* outDir,
-                       const char* inputName);
+                       const char* inputName, const MPG_LevelZeroTopology* levelZero = nullptr);
     int getNumberOfLevels() const { return _clustSurf.getNumberOfLevels(); }
     const MPG_ClustSurf& getClustSurf() const { return _clustSurf; }
 
@@ -61,7 +69,7 @@ private:
     // The fine faces: the coarse faces' in the decoder's order, then the collapsing ones.
     bool orderFineFaces(int f, MPG_RefinementLayer& layer) const;
     // The coarse mesh and the forest split; the next face and vertex orders; trees by component.
-    bool splitFineLevel(int nVf, MPG_RefinementLayer& layer);
+    bool splitFineLevel(int f, int nVf, MPG_RefinementLayer& layer);
     bool codeForestAndTrees(MPG_MqCoder& coder, MPG_RefinementLayer& layer) const;
     bool codeResidues(MPG_MqCoder& coder, int nVf, const MPG_RefinementLayer& layer) const;
     bool quantizeLevel(int level, MPG_PerAttribute<std::vector<int>>& values) const;
@@ -69,6 +77,7 @@ private:
     MPG_ClustSurf _clustSurf;
     // Per attribute (coordinates, normals, colours, texture coordinates) of the face set.
     MPG_PerAttribute<int> _binding;
+    bool _levelZeroManifold;
     // State carried from layer to layer.
     MPG_ByteBuffer* _pBuffer;
     MPG_PerAttribute<MPG_AttributeCoder>* _pCoders;

@@ -77,6 +77,8 @@ bool MPG_CompressRun::prepareMesh() {
     std::unique_ptr<MPG_MeshTs> mesh(new MPG_MeshTs(ifs.getCoordIndex(), MPG_MeshTs::TopologyOnly()));
     if (_hierarchicalMode && !mesh->isTriangleMesh()) return false;
     if (mesh->isManifold()) {
+        _manifold = true;
+        _hasBoundary = mesh->getNumberOfBoundaryEdges() > 0;
         if (!_hierarchicalMode) _pMeshTs = std::move(mesh);
         return true;
     }

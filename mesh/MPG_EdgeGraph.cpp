@@ -6,6 +6,25 @@
 
 #include "MPG_Buckets.h"
 
+namespace {
+
+// Ascending by insertion: the runs sorted here hold a vertex's few corner pairs.
+template <class T>
+void sortShortRun(T* first, T* last) {
+    if (last - first > 16) {
+        std::sort(first, last);
+        return;
+    }
+    for (T* i = first + 1; i < last; ++i) {
+        const T value = *i;
+        T* j = i;
+        for (; j > first && value < j[-1]; --j) *j = j[-1];
+        *j = value;
+    }
+}
+
+} // namespace
+
 bool MPG_getFaceListVertexCount(const std::vector<int>& faces, int& nV) {
     int largest = -1;
     for (int v : faces) largest = std::max(largest, v);
@@ -71,14 +90,22 @@ bool MPG_EdgeGraph::buildFromFaces(const std::vector<int>& faceStart, const int*
         },
         bucketStart, halfEdge);
 
+    // Faces of every edge, ascending, a face once per use: an edge's pairs come in corner order,
+    // so with triangles only (corner c in face c / 3) they are the faces in order; otherwise
+    // they count the faces, which a pass over the corners then places.
+    bool triangles = true;
+    for (int f = 0; f < nF && triangles; ++f) triangles = faceStart[f + 1] - faceStart[f] == 4;
+    std::vector<int> start(1, 0), edgeFaces;
+    if (triangles) edgeFaces.reserve(halfEdge.size());
     for (int a = 0; a < nV; ++a) {
-        const auto first = halfEdge.begin() + bucketStart[a];
-        const auto last = halfEdge.begin() + bucketStart[a + 1];
+        uint64_t* first = halfEdge.data() + bucketStart[a];
+        uint64_t* last = halfEdge.data() + bucketStart[a + 1];
         if (first == last) continue;
-        std::sort(first, last);
+        sortShortRun(first, last);
         int previous = -1;
-        for (auto h = first; h != last; ++h) {
+        for (const uint64_t* h = first; h != last; ++h) {
             const int b = static_cast<int>(*h >> 32);
+            const int corner = static_cast<int>(static_cast<uint32_t>(*h));
             if (b != previous) {
                 const int number = getNumberOfEdges();
                 if (previous < 0)
@@ -86,27 +113,27 @@ bool MPG_EdgeGraph::buildFromFaces(const std::vector<int>& faceStart, const int*
                 else
                     _edge_VEC.back()._next = number;
                 _edge_VEC.push_back(MPG_Edge{a, b, number, -1});
+                start.push_back(start.back());
                 previous = b;
             }
-            cornerEdge[static_cast<uint32_t>(*h)] = getNumberOfEdges() - 1;
+            cornerEdge[corner] = getNumberOfEdges() - 1;
+            ++start.back();
+            if (triangles) edgeFaces.push_back(corner / 3);
         }
     }
     _frozen = true;
     _sorted = true;
-
-    // Faces of every edge, ascending, a face once per use.
-    std::vector<int> start, edgeFaces;
-    MPG_fillBuckets(
-        getNumberOfEdges(),
-        [&](auto&& put) {
-            for (int f = 0; f < nF; ++f)
-                for (int c = faceStart[f] - f; c < faceStart[f + 1] - f - 1; ++c)
-                    if (cornerEdge[c] >= 0) put(cornerEdge[c], f);
-        },
-        start, edgeFaces);
+    if (!triangles) {
+        edgeFaces.resize(halfEdge.size());
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int f = 0; f < nF; ++f)
+            for (int c = faceStart[f] - f; c < faceStart[f + 1] - f - 1; ++c)
+                if (cornerEdge[c] >= 0) edgeFaces[fill[cornerEdge[c]]++] = f;
+    }
     setEdgeFaces(std::move(start), std::move(edgeFaces));
     return true;
 }
+
 
 MPG_EdgeGraph::~MPG_EdgeGraph() = default;
 
@@ -212,7 +239,7 @@ void MPG_EdgeGraph::setEdgeFaces(std::vector<int> start, std::vector<int> faces)
     _edgeFace_VEC = std::move(faces);
 }
 
-int MPG_EdgeGraph::getOtherFace(int e, int f) const {
+int MPG_EdgeGraph::getOtherFaceOfMany(int e, int f) const {
     const int n = getNumberOfEdgeFaces(e);
     if (n < 2) return -1;
     const int* faces = _edgeFace_VEC.data() + _edgeFaceStart_VEC[e];

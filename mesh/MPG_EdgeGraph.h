@@ -76,8 +76,13 @@ public:
     int getEdgeFace(int e, int k) const { return _edgeFace_VEC[_edgeFaceStart_VEC[e] + k]; }
     bool isRegularEdge(int e) const { return getNumberOfEdgeFaces(e) == 2; }
     // -1 when the edge has fewer than two faces or f is not among them; the second face from
-    // the first, the first from any other.
-    int getOtherFace(int e, int f) const;
+    // the first, the first from any other. Inline for the two faces of a manifold edge.
+    int getOtherFace(int e, int f) const {
+        const int first = _edgeFaceStart_VEC[e];
+        if (_edgeFaceStart_VEC[e + 1] - first != 2) return getOtherFaceOfMany(e, f);
+        const int f0 = _edgeFace_VEC[first], f1 = _edgeFace_VEC[first + 1];
+        return f0 == f ? f1 : f1 == f ? f0 : -1;
+    }
 
     // Undirected: the edge itself; directed: the record (second, first) or null.
     const MPG_Edge* getReverseEdge(const MPG_Edge* edge) const;
@@ -92,6 +97,7 @@ public:
 
 private:
     int findPosition(int a, int b) const;
+    int getOtherFaceOfMany(int e, int f) const;
 
     bool _frozen;
     bool _directed;

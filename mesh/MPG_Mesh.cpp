@@ -23,11 +23,13 @@ void forEachCorner(const MPG_Mesh& mesh, Visit&& visit) {
 
 } // namespace
 
-MPG_Mesh::MPG_Mesh(std::vector<int>& faces)
+MPG_Mesh::MPG_Mesh(std::vector<int>& faces) : MPG_Mesh(faces, true) {}
+
+MPG_Mesh::MPG_Mesh(std::vector<int>& faces, bool components)
     : _nV(0), _faceStart_VEC{0}, _pFaces(&faces), _nEdgesIsolated(0), _nEdgesBoundary(0), _nEdgesRegular(0),
       _nEdgesSingular(0), _nVerticesIsolated(0), _nVerticesRegular(0), _nVerticesSingular(0), _nCC(0),
       _currentCC(0), _ccEdgeCursorPosition(0), _pCcEdgeCursor(nullptr), _valid(true) {
-    setFaces(faces);
+    setFaces(faces, components);
 }
 
 MPG_Mesh::~MPG_Mesh() = default;
@@ -72,7 +74,9 @@ void MPG_Mesh::releaseMemory() {
     _faceStart_VEC.assign(1, 0);
 }
 
-bool MPG_Mesh::setFaces(const std::vector<int>& faces) {
+bool MPG_Mesh::setFaces(const std::vector<int>& faces) { return setFaces(faces, true); }
+
+bool MPG_Mesh::setFaces(const std::vector<int>& faces, bool components) {
     clear();
     if (&faces != _pFaces) *_pFaces = faces;
     std::vector<int>& list = *_pFaces;
@@ -89,9 +93,10 @@ bool MPG_Mesh::setFaces(const std::vector<int>& faces) {
         if (p == 0 || list[p - 1] < 0) _faceStart_VEC.push_back(p);
     _faceStart_VEC.push_back(size);
     buildEdges();
-    computeComponents();
+    if (components) computeComponents();
     return true;
 }
+
 
 int MPG_Mesh::findVertexInFace(int f, int v) const {
     const int* corners = getFaceCorners(f);
@@ -223,13 +228,17 @@ std::unique_ptr<MPG_UnionFind> MPG_Mesh::buildCornerFans(MPG_FanMode mode, std::
         int cornerA, cornerB;
         unsigned char direction;
     };
+    // Triangles need no face offsets: face f's corners are 3f + k, its vertices at 4f + k.
+    const bool triangles = isTriangleMesh();
+    const int* list = _pFaces->data();
     auto locateUse = [&](int e, int f) {
-        const int n = getFaceSize(f);
-        const int c0 = getCornerIndex(f, 0);
+        const int n = triangles ? 3 : getFaceSize(f);
+        const int c0 = triangles ? 3 * f : getCornerIndex(f, 0);
         int k = 0;
         while (k + 1 < n && _cornerEdge_VEC[c0 + k] != e) ++k;
         const int kNext = k + 1 < n ? k + 1 : 0;
-        const bool aFirst = getCornerVertex(f, k) == graph.getEdge(e)->_firstVertex;
+        const int vertex = triangles ? list[4 * static_cast<size_t>(f) + k] : getCornerVertex(f, k);
+        const bool aFirst = vertex == graph.getEdge(e)->_firstVertex;
         const int kA = aFirst ? k : kNext;
         const int kB = aFirst ? kNext : k;
         const unsigned char direction = (kB == (kA + 1) % n ? 1 : 0) | (kA == (kB + 1) % n ? 2 : 0);
@@ -276,6 +285,14 @@ void MPG_Mesh::countVertexFans() {
         else
             ++_nVerticesSingular;
     }
+    _vertexFansCounted = true;
+}
+
+void MPG_Mesh::setOneFanPerVertex() {
+    buildEdges();
+    if (!_pEdgeGraph) return;
+    _nVerticesRegular = getNumberOfVertices();
+    _nVerticesIsolated = _nVerticesSingular = 0;
     _vertexFansCounted = true;
 }
 
@@ -574,6 +591,8 @@ void MPG_IfsMesh::rebuild() {
 }
 
 MPG_LevelMesh::MPG_LevelMesh(std::vector<int>& faces) : MPG_Mesh(faces) {}
+
+MPG_LevelMesh::MPG_LevelMesh(std::vector<int>& faces, EdgesOnly) : MPG_Mesh(faces, false) {}
 
 MPG_LevelMesh::MPG_LevelMesh(const std::vector<int>& fineFaces, const std::vector<int>& vertexMap,
                              std::vector<int>& coarseFaces)

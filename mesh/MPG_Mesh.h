@@ -96,6 +96,9 @@ public:
     int getNumberOfIsolatedVertices() { countVertexFansOnce(); return _nVerticesIsolated; }
     int getNumberOfRegularVertices() { countVertexFansOnce(); return _nVerticesRegular; }
     int getNumberOfSingularVertices() { countVertexFansOnce(); return _nVerticesSingular; }
+    // Records every vertex as having one oriented fan without building the fans, for faces
+    // that a manifold test has passed in another order (the fans do not depend on it).
+    void setOneFanPerVertex();
     // Every edge has one or two faces and every vertex exactly one oriented fan; false for a
     // refused face list.
     bool isManifold();
@@ -140,6 +143,9 @@ public:
     bool cutToManifold(std::vector<int>& newToOld, bool* pSplit = nullptr);
 
 protected:
+    // setFaces, with the components left for getNumberOfComponents to find.
+    MPG_Mesh(std::vector<int>& faces, bool components);
+    bool setFaces(const std::vector<int>& faces, bool components);
     void buildEdges();
     void computeComponents();
     // Number of oriented fans of every vertex, from a corner union-find.
@@ -187,10 +193,32 @@ private:
     MPG_Ifs* _pIfs;
 };
 
+// The trees of a forest split in tree order, each stored after the one before: tree t's
+// triangle codes (as MPG_TriangleTree::append makes them) are codes[codeStart[t] ..
+// codeStart[t + 1]) and its boundary loop, nT + 2 fine vertices from the gate, is
+// loop[loopStart[t] .. loopStart[t + 1]).
+struct MPG_ForestTrees {
+    std::vector<unsigned char> codes;
+    std::vector<int> codeStart{0};
+    std::vector<int> loop;
+    std::vector<int> loopStart{0};
+
+    int getNumberOfTrees() const { return static_cast<int>(codeStart.size()) - 1; }
+    void clear();
+    // Tree t into tree; t must be a tree number.
+    void getTree(int t, MPG_TriangleTree& tree) const;
+    const int* getLoop(int t) const { return loop.data() + loopStart[t]; }
+    int getLoopSize(int t) const { return loopStart[t + 1] - loopStart[t]; }
+};
+
 // The topology of one level of detail, or the coarse mesh of a vertex clustering.
 class MPG_LevelMesh : public MPG_Mesh {
 public:
     explicit MPG_LevelMesh(std::vector<int>& faces);
+    // Edges and faces only, as a forest split reads the fine mesh; getNumberOfComponents builds
+    // the components.
+    struct EdgesOnly {};
+    MPG_LevelMesh(std::vector<int>& faces, EdgesOnly);
     // The fine faces mapped through vertexMap into coarseFaces (emptied first); faces that
     // collapse to fewer than three vertices are dropped. When the map does not give every fine
     // corner a vertex >= 0, coarseFaces stays empty and the mesh is not valid.
@@ -202,6 +230,10 @@ public:
     // The edge from corner k to corner k + 1 of triangle f, -1 when none (or no edge graph).
     int getCornerEdge(int f, int k) const {
         return _cornerEdge_VEC.empty() ? -1 : _cornerEdge_VEC[getCornerIndex(f, k)];
+    }
+    // The same on a mesh of triangles only, whose corner k of face f is 3f + k.
+    int getTriangleCornerEdge(int f, int k) const {
+        return _cornerEdge_VEC.empty() ? -1 : _cornerEdge_VEC[3 * static_cast<size_t>(f) + k];
     }
 
     // True when every corner indexes clusterOfVertex, the clusters are numbered 0 .. K-1 with
@@ -219,6 +251,10 @@ public:
                              std::vector<MPG_TriangleTree>& trees, std::vector<int>& vertexOrder,
                              std::vector<int>& faceOrder, std::vector<std::vector<int>>& loops,
                              std::vector<std::vector<int>>& treeLists, MPG_LevelMesh* coarse = nullptr);
+    // The same with the trees and their loops stored together, and no tree lists.
+    int constructForestSplit(const std::vector<int>& clusterOfVertex, std::vector<unsigned char>& forestEdge,
+                             MPG_ForestTrees& trees, std::vector<int>& vertexOrder, std::vector<int>& faceOrder,
+                             MPG_LevelMesh* coarse = nullptr);
 };
 
 #endif

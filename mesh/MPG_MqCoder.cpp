@@ -78,8 +78,6 @@ const ContextBlock allContexts[] = {
 
 static_assert(sizeof(allContexts) / sizeof(allContexts[0]) == 30, "30 contexts");
 
-const int bypassQe = 0x5601;
-
 } // namespace
 
 void resetAllContexts() {
@@ -95,32 +93,6 @@ void MPG_MqCoder::init() {
     _b = 0;
     _ct = 12;
     _firstByte = 1;
-}
-
-void MPG_MqCoder::encode(int bit, MPG_MqContext& context) {
-    const int qe = context._qe;
-    const int x = static_cast<unsigned>(_a) < 2u * static_cast<unsigned>(qe) ? 1 : 0;
-    if (bit == (context._mps ^ x)) {
-        _c += static_cast<uint32_t>(qe);
-        _a -= qe;
-    } else {
-        _a = qe;
-    }
-    if (_a < 0x8000) {
-        context.update(bit);
-        renormalize();
-    }
-}
-
-void MPG_MqCoder::encodeEquiprobable(int bit) {
-    const int x = static_cast<unsigned>(_a) < 2u * bypassQe ? 1 : 0;
-    if (bit == x) {
-        _c += bypassQe;
-        _a -= bypassQe;
-    } else {
-        _a = bypassQe;
-    }
-    if (_a < 0x8000) renormalize();
 }
 
 void MPG_MqCoder::renormalize() {

@@ -71,9 +71,35 @@ public:
     void finish() { flush(); }
 
 private:
+    // Qe of the equiprobable estimate.
+    static constexpr int kBypassQe = 0x5601;
+
     void init();
-    void encode(int bit, MPG_MqContext& context);
-    void encodeEquiprobable(int bit);
+    // Inline: every coded bit of a body passes through one of these two.
+    void encode(int bit, MPG_MqContext& context) {
+        const int qe = context._qe;
+        const int x = static_cast<unsigned>(_a) < 2u * static_cast<unsigned>(qe) ? 1 : 0;
+        if (bit == (context._mps ^ x)) {
+            _c += static_cast<uint32_t>(qe);
+            _a -= qe;
+        } else {
+            _a = qe;
+        }
+        if (_a < 0x8000) {
+            context.update(bit);
+            renormalize();
+        }
+    }
+    void encodeEquiprobable(int bit) {
+        const int x = static_cast<unsigned>(_a) < 2u * kBypassQe ? 1 : 0;
+        if (bit == x) {
+            _c += kBypassQe;
+            _a -= kBypassQe;
+        } else {
+            _a = kBypassQe;
+        }
+        if (_a < 0x8000) renormalize();
+    }
     void renormalize();
     void byteOut();
     void outputByte(int byte);

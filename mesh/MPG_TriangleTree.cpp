@@ -40,10 +40,6 @@ MPG_TriangleTree::MPG_TriangleTree() = default;
 
 MPG_TriangleTree::~MPG_TriangleTree() = default;
 
-void MPG_TriangleTree::append(int kind, int polygonEdge) {
-    _code_VEC.push_back(static_cast<unsigned char>((kind & 7) | (polygonEdge == 1 ? 8 : 0)));
-}
-
 int MPG_TriangleTree::getCode(int i) const {
     if (i < 0 || i >= getNumberOfTriangles()) return -1;
     return _code_VEC[i] & 7;

@@ -7,6 +7,7 @@
 
 class MPG_AttributeCoder;
 class MPG_MqCoder;
+class MPG_TriangleWalk;
 
 // Kind of a triangle of the triangle tree (bits 0-2 of its code).
 enum MPG_TriangleKind : int {
@@ -48,7 +49,12 @@ public:
     // Room for n triangles.
     void reserve(int n) { if (n > 0) _code_VEC.reserve(n); }
     // Appends kind & 7, plus 8 when polygonEdge is 1.
-    void append(int kind, int polygonEdge);
+    void append(int kind, int polygonEdge) { _code_VEC.push_back(makeCode(kind, polygonEdge)); }
+    static unsigned char makeCode(int kind, int polygonEdge) {
+        return static_cast<unsigned char>((kind & 7) | (polygonEdge == 1 ? 8 : 0));
+    }
+    // The tree whose codes, as append makes them, are codes[0 .. n).
+    void assign(const unsigned char* codes, int n) { _code_VEC.assign(codes, codes + (n > 0 ? n : 0)); }
     int getNumberOfTriangles() const { return static_cast<int>(_code_VEC.size()); }
     // Kind of triangle i; -1 when i is out of range.
     int getCode(int i) const;
@@ -64,6 +70,8 @@ public:
     // Codes the runs: per leaf or branch, the one-child triangles before it in unary and then
     // whether it is a leaf. False (nothing coded) for a malformed tree.
     bool encode(MPG_MqCoder& coder) const;
+    // The same, walking with walk (its memory reused from tree to tree).
+    bool encode(MPG_MqCoder& coder, MPG_TriangleWalk& walk) const;
     // Codes the marching and polygon-edge bits and the attribute values, read from triData at
     // position (advanced past them). loop holds the decoder vertex numbers of the nT + 2 loop
     // positions and is read, with labels[offset + vertex] and visited, only when an attribute is
@@ -72,6 +80,9 @@ public:
     bool encodeData(MPG_MqCoder& coder, int offset, const std::vector<int>& loop, std::vector<int>& visited,
                     const std::vector<int>& labels, const MPG_PerAttribute<MPG_AttributeCoder>& coders,
                     const std::vector<int>& triData, int& position) const;
+    bool encodeData(MPG_MqCoder& coder, int offset, const std::vector<int>& loop, std::vector<int>& visited,
+                    const std::vector<int>& labels, const MPG_PerAttribute<MPG_AttributeCoder>& coders,
+                    const std::vector<int>& triData, int& position, MPG_TriangleWalk& walk) const;
 
 private:
     std::vector<unsigned char> _code_VEC;

@@ -31,8 +31,10 @@ bool MPG_TriangleWalk::start(const MPG_TriangleTree& tree) {
 
     // Runs: their triangle counts and parents. A stack starts with -1; every run takes its
     // parent from the top and pops it, a branch run then pushes its own number twice.
-    std::vector<int> parent;
-    std::vector<int> open{-1};
+    std::vector<int>& parent = _parent_VEC;
+    std::vector<int>& open = _open_VEC;
+    parent.clear();
+    open.assign(1, -1);
     int count = 0;
     for (int i = 0; i < _nT; ++i) {
         const int kind = tree.getCode(i);
@@ -53,7 +55,8 @@ bool MPG_TriangleWalk::start(const MPG_TriangleTree& tree) {
     if (!open.empty()) return false; // a branch without its second child
 
     const int nRuns = static_cast<int>(_size_VEC.size());
-    std::vector<unsigned char> leaf(nRuns);
+    std::vector<unsigned char>& leaf = _leaf_VEC;
+    leaf.resize(static_cast<size_t>(nRuns));
     for (int r = 0; r < nRuns; ++r) {
         leaf[r] = _size_VEC[r] > 0;
         if (!leaf[r]) _size_VEC[r] = -_size_VEC[r];
@@ -135,6 +138,10 @@ bool codeRawTexCoord(MPG_MqCoder& coder, int bits, const int* values) {
 
 bool MPG_TriangleTree::encode(MPG_MqCoder& coder) const {
     MPG_TriangleWalk walk;
+    return encode(coder, walk);
+}
+
+bool MPG_TriangleTree::encode(MPG_MqCoder& coder, MPG_TriangleWalk& walk) const {
     if (!walk.start(*this)) return false;
     int c = 0;
     const int nT = getNumberOfTriangles();
@@ -180,6 +187,13 @@ bool MPG_TriangleTree::encodeData(MPG_MqCoder& coder, int offset, const std::vec
                                   const MPG_PerAttribute<MPG_AttributeCoder>& coders,
                                   const std::vector<int>& triData, int& position) const {
     MPG_TriangleWalk walk;
+    return encodeData(coder, offset, loop, visited, labels, coders, triData, position, walk);
+}
+
+bool MPG_TriangleTree::encodeData(MPG_MqCoder& coder, int offset, const std::vector<int>& loop,
+                                  std::vector<int>& visited, const std::vector<int>& labels,
+                                  const MPG_PerAttribute<MPG_AttributeCoder>& coders,
+                                  const std::vector<int>& triData, int& position, MPG_TriangleWalk& walk) const {
     if (!walk.start(*this)) return false;
 
     // Raw values are written in their bits, the others through the value coder of their kind.

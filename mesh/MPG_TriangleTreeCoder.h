@@ -43,6 +43,9 @@ private:
     int _g1;
     std::vector<int> _size_VEC;   // per run: loop positions covered by it and the runs below
     std::vector<int> _gate_VEC;   // saved gates, two positions each
+    // Working lists of start, kept for the next tree.
+    std::vector<int> _parent_VEC, _open_VEC;
+    std::vector<unsigned char> _leaf_VEC;
 };
 
 // Three, one or two values as their low bits bits, most significant first, as bypass bits.

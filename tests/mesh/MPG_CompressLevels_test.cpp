@@ -292,6 +292,56 @@ TEST(MPG_CompressLevels, OpenMeshesKeepTheirBoundary) {
     }
 }
 
+TEST(MPG_CompressLevels, GivenLevelZeroTopologyCodesTheSameLayers) {
+    // The caller's manifold test in place of the levels' own boundary search and layer-0 fans.
+    QuietLog quiet;
+    struct Case {
+        const char* name;
+        bool open;
+    };
+    for (const Case& c : {Case{"sphere", false}, Case{"open grid", true}}) {
+        SCOPED_TRACE(c.name);
+        MPG_IfsQ own, given;
+        for (MPG_IfsQ* ifs : {&own, &given}) {
+            if (c.open)
+                openGrid(*ifs, 12);
+            else
+                icosphere(*ifs, 2);
+        }
+        MPG_CompressLevels searched, told;
+        const MPG_LevelZeroTopology levelZero = {true, c.open};
+        ASSERT_TRUE(searched.prepareLevels(own, {10, 9, 6, 10}, false, ".", "m"));
+        ASSERT_TRUE(told.prepareLevels(given, {10, 9, 6, 10}, false, ".", "m", &levelZero));
+        const int n = searched.getNumberOfLevels();
+        ASSERT_GT(n, 2);
+        ASSERT_EQ(told.getNumberOfLevels(), n);
+        for (int k = 0; k < n; ++k) {
+            Ints a, b;
+            ASSERT_TRUE(searched.getClustSurf().getCoordIndex(k, a));
+            ASSERT_TRUE(told.getClustSurf().getCoordIndex(k, b));
+            EXPECT_EQ(a, b) << k;
+        }
+        std::vector<uint8_t> streams[2];
+        MPG_CompressLevels* both[2] = {&searched, &told};
+        MPG_IfsQ* sets[2] = {&own, &given};
+        for (int i = 0; i < 2; ++i) {
+            MPG_AttributeCoder coord(e_AttrCoord, e_BindingPerVertex, e_PredNone), normal(e_AttrNormal, 0, 0),
+                color(e_AttrColor, 0, 0), tex(e_AttrTexCoord, 0, 0);
+            coord.setQuantizer(sets[i]->getCoordQuantizer(10));
+            Ints vertexOrder(sets[i]->getNumberOfVertices());
+            std::iota(vertexOrder.begin(), vertexOrder.end(), 0);
+            Ints faceOrder(countFaces(sets[i]->_coordIndex_VEC));
+            std::iota(faceOrder.begin(), faceOrder.end(), 0);
+            MPG_PerAttribute<MPG_AttributeCoder> coders = {coord, normal, color, tex};
+            MPG_ByteBuffer buffer;
+            ASSERT_TRUE(both[i]->encodeRefinementLayers(&buffer, coders, vertexOrder, faceOrder, {}));
+            streams[i] = buffer.bytes();
+        }
+        EXPECT_FALSE(streams[0].empty());
+        EXPECT_EQ(streams[1], streams[0]);
+    }
+}
+
 TEST(MPG_CompressLevels, PerFaceAndPerCornerValuesRefuseRefinement) {
     QuietLog quiet;
     for (int perCorner = 0; perCorner < 2; ++perCorner) {

@@ -120,6 +120,31 @@ TEST(MPG_Mesh, TopologyTable) {
     }
 }
 
+TEST(MPG_Mesh, FansTakenFromAManifoldTestOfTheFacesReversed) {
+    // A manifold mesh keeps its vertex counts when its fans are not built; any other keeps the
+    // edge counts that make it fail.
+    for (const TopologyCase& c : topologyCases()) {
+        SCOPED_TRACE(c.name);
+        Ints faces = c.faces;
+        MPG_Mesh counted(faces);
+        Ints reversed;
+        const int nF = counted.getNumberOfFaces();
+        for (int f = nF - 1; f >= 0; --f) {
+            const int* v = counted.getFaceCorners(f);
+            reversed.insert(reversed.end(), v, v + counted.getFaceSize(f));
+            reversed.push_back(-1);
+        }
+        MPG_Mesh told(reversed);
+        told.setOneFanPerVertex();
+        const bool edgesManifold = c.edgeKinds[0] == 0 && c.edgeKinds[3] == 0;
+        EXPECT_EQ(told.isManifold(), edgesManifold);
+        if (!c.manifold) continue;
+        EXPECT_EQ((Ints{told.getNumberOfIsolatedVertices(), told.getNumberOfRegularVertices(),
+                        told.getNumberOfSingularVertices()}),
+                  c.vertexKinds);
+    }
+}
+
 TEST(MPG_Mesh, EmptyFaceHasNoCornersAndBelongsToNoComponent) {
     Ints faces = {0, 1, 2, -1, -1, 3, 4, 5, -1};
     MPG_Mesh mesh(faces);
