@@ -255,59 +255,6 @@ float _smpClosestPointOnTriangle(const float* p0, const float* p1, const float* 
     return distance;
 }
 
-float _smpSegmentDistance(const float* P, const float* Q, const float* A, const float* B, int recompute,
-                          _smpSegmentFrame* frame, float* o, float* l) {
-    *o = -1;
-    *l = -1;
-    float b[3];
-    if (recompute) {
-        float qp[3];
-        sub3(Q, P, qp);
-        float len = std::sqrt(dot3(qp, qp));
-        frame->valid = 0;
-        if (len == 0) return 0;
-        float s = qp[2] > 0 ? -1.0f : 1.0f;
-        frame->len = len;
-        frame->scale = s / len;
-        for (int j = 0; j < 3; ++j) {
-            frame->P[j] = P[j];
-            frame->v[j] = qp[j] * frame->scale;
-            frame->A[j] = (A[j] - P[j]) * frame->scale;
-        }
-        frame->v[2] -= 1;
-        float w[1];
-        _smpHouseholderPreMultiplication(frame->A, 3, frame->v, 3, 1, w);
-        frame->valid = 1;
-    } else if (!frame->valid) {
-        return 0;
-    }
-    for (int j = 0; j < 3; ++j) b[j] = (B[j] - frame->P[j]) * frame->scale;
-    float w[1];
-    _smpHouseholderPreMultiplication(b, 3, frame->v, 3, 1, w);
-    const float* a = frame->A;
-    float zA = a[2], zB = b[2];
-    float zMin = zA < zB ? zA : zB, zMax = zA < zB ? zB : zA;
-    if (zMin > 1 || zMax < 0) return 0;
-    float hx = a[0] - b[0], hy = a[1] - b[1];
-    float F = hx * hx + hy * hy;
-    float S = b[0] * b[0] + b[1] * b[1];
-    if (F > 0) {
-        float D = hx * b[0] + hy * b[1];
-        float lw = -D / F;
-        float K = S + D * lw;
-        *l = lw;
-        *o = 1 - (zB + lw * (zA - zB));
-        return K > 0 ? frame->len * std::sqrt(K) : 0.0f;
-    }
-    if (zMin < zMax) {
-        float z = ((zMin > 0 ? zMin : 0.0f) + (zMax < 1 ? zMax : 1.0f)) / 2;
-        *l = (z - zB) / (zA - zB);
-        *o = 1 - z;
-        return frame->len * std::sqrt(S);
-    }
-    return 0;
-}
-
 void _smpMean(const float* a, const float* b, const float* c, float* mean) {
     for (int j = 0; j < 3; ++j) mean[j] = (a[j] + b[j] + c[j]) / 3;
 }

@@ -4,6 +4,8 @@
 // Numeric primitives of the edge-collapse simplifier: triangle shape, small solvers, the
 // Householder reflection and closest points. Pure functions; points are float triples.
 
+#include <cmath>
+
 namespace smp {
 
 // 4 sqrt(3): the compactness of an equilateral triangle is 1.
@@ -59,20 +61,101 @@ struct _smpSegmentFrame {
     float v[3];       // Householder vector
     float P[3];       // origin of the frame
     float A[3];       // the old edge's end A, transformed
+    int reflect;      // v.v > 0 (else the reflection leaves points as they are)
+    float factor;     // -2 / (v.v)
 };
 
 // Distance between the new edge P-Q and the old edge A-B at their closest points; o is P's
 // weight on the new edge, l A's weight on the old edge (both -1 when there is no such pair).
 // Without recompute, P, Q and A are those of the call that built the frame; an invalid frame
-// then gives o = l = -1 and distance 0.
-float _smpSegmentDistance(const float* P, const float* Q, const float* A, const float* B, int recompute,
-                          _smpSegmentFrame* frame, float* o, float* l);
+// then gives o = l = -1 and distance 0. Inline: the error bounds call it for every pair of
+// edges around a collapse.
+inline float _smpSegmentDistance(const float* P, const float* Q, const float* A, const float* B, int recompute,
+                                 _smpSegmentFrame* frame, float* o, float* l);
 
 // Mean of three float triples.
 void _smpMean(const float* a, const float* b, const float* c, float* mean);
 // w0 p0 + w1 p1 + w2 p2.
 void _smpBarycentricPoint(const float* p0, const float* p1, const float* p2, float w0, float w1, float w2,
                           float* point);
+
+// ---- Inline definitions ----
+
+// The frame's reflection of x: x -= 2 (x.v)/(v.v) v, as _smpHouseholderPreMultiplication does
+// it for one row of width 3; z first, so that a caller can stop before x and y.
+inline float _smpReflectZ(const float* x, const _smpSegmentFrame& frame, float* w) {
+    float xv = 0;
+    xv += x[0] * frame.v[0];
+    xv += x[1] * frame.v[1];
+    xv += x[2] * frame.v[2];
+    *w = frame.factor * xv;
+    return x[2] + *w * frame.v[2];
+}
+
+inline float _smpSegmentDistance(const float* P, const float* Q, const float* A, const float* B, int recompute,
+                                 _smpSegmentFrame* frame, float* o, float* l) {
+    *o = -1;
+    *l = -1;
+    if (recompute) {
+        float qp[3] = {Q[0] - P[0], Q[1] - P[1], Q[2] - P[2]};
+        float len = std::sqrt(qp[0] * qp[0] + qp[1] * qp[1] + qp[2] * qp[2]);
+        frame->valid = 0;
+        if (len == 0) return 0;
+        float s = qp[2] > 0 ? -1.0f : 1.0f;
+        frame->len = len;
+        frame->scale = s / len;
+        for (int j = 0; j < 3; ++j) {
+            frame->P[j] = P[j];
+            frame->v[j] = qp[j] * frame->scale;
+            frame->A[j] = (A[j] - P[j]) * frame->scale;
+        }
+        frame->v[2] -= 1;
+        float vv = 0;
+        for (int j = 0; j < 3; ++j) vv += frame->v[j] * frame->v[j];
+        frame->reflect = vv > 0;
+        frame->factor = frame->reflect ? -2 / vv : 0.0f;
+        if (frame->reflect) {
+            float w = 0;
+            const float z = _smpReflectZ(frame->A, *frame, &w);
+            frame->A[0] += w * frame->v[0];
+            frame->A[1] += w * frame->v[1];
+            frame->A[2] = z;
+        }
+        frame->valid = 1;
+    } else if (!frame->valid) {
+        return 0;
+    }
+    float b[3];
+    for (int j = 0; j < 3; ++j) b[j] = (B[j] - frame->P[j]) * frame->scale;
+    float w = 0;
+    if (frame->reflect) b[2] = _smpReflectZ(b, *frame, &w);
+    const float* a = frame->A;
+    float zA = a[2], zB = b[2];
+    float zMin = zA < zB ? zA : zB, zMax = zA < zB ? zB : zA;
+    if (zMin > 1 || zMax < 0) return 0;
+    if (frame->reflect) {
+        b[0] += w * frame->v[0];
+        b[1] += w * frame->v[1];
+    }
+    float hx = a[0] - b[0], hy = a[1] - b[1];
+    float F = hx * hx + hy * hy;
+    float S = b[0] * b[0] + b[1] * b[1];
+    if (F > 0) {
+        float D = hx * b[0] + hy * b[1];
+        float lw = -D / F;
+        float K = S + D * lw;
+        *l = lw;
+        *o = 1 - (zB + lw * (zA - zB));
+        return K > 0 ? frame->len * std::sqrt(K) : 0.0f;
+    }
+    if (zMin < zMax) {
+        float z = ((zMin > 0 ? zMin : 0.0f) + (zMax < 1 ? zMax : 1.0f)) / 2;
+        *l = (z - zB) / (zA - zB);
+        *o = 1 - z;
+        return frame->len * std::sqrt(S);
+    }
+    return 0;
+}
 
 } // namespace smp
 
