@@ -164,6 +164,8 @@ int MPG_Simplifier::interpolateAttributes(int k0, int k1, int k2, float w0, floa
 
 int MPG_Simplifier::propagateAttributeErrors(float W, int a, float Wa, int b, float Wb, int o1, float u1, int o2,
                                              float u2, int o3, float u3) {
+    // Most meshes track no attribute: nothing to test.
+    if (_pNormalError.empty() && _pColorError.empty() && _pTexCoordError.empty()) return 1;
     Attribute attributes[3];
     const int n = trackedAttributes(*this, attributes);
     for (int i = 0; i < n; ++i) {

@@ -123,14 +123,14 @@ int MPG_Simplifier::SimplifiedVertexLocation(int a, int b, int f, int g, int o, 
     if (!(row[0] != 0 || row[1] != 0 || row[2] != 0)) return 1; // no volume direction: the midpoint
 
     float v[3] = {row[0], row[1], row[2] + (row[2] > 0 ? 1.0f : -1.0f)};
+    // The rows are reflected in the copy: the planes stay for the quality test.
     float* copy = planes + 4 * (o + 1);
     for (int i = 0; i < 4 * (o + 1); ++i) copy[i] = planes[i];
-    _smpHouseholderPreMultiplication(planes, 4, v, 3, o + 1, work);
+    _smpHouseholderPreMultiplication(copy, 4, v, 3, o + 1, work);
     float point[3];
-    _smpConstrainedLeastSquares(planes, areas, o, point);
+    _smpConstrainedLeastSquares(copy, areas, o, point);
     float w1[1];
     _smpHouseholderPreMultiplication(point, 3, v, 3, 1, w1);
-    for (int i = 0; i < 4 * (o + 1); ++i) planes[i] = copy[i];
     for (int j = 0; j < 3; ++j) _newPosition[j] = point[j] + M[j];
     return 1;
 }
