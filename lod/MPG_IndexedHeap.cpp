@@ -1,10 +1,6 @@
 #include "MPG_IndexedHeap.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 namespace smp {
 bool _smpFloatLess(float a, float b) { return a < b; }
@@ -13,35 +9,39 @@ bool _smpFloatEqual(float a, float b) { return a == b; }
 
 namespace {
 
-// Entry (k1, i1) sorts before (k2, i2): smaller key, equal keys by smaller id.
+// The plain order: one comparison of the words.
 struct PlainBefore {
-    bool operator()(float k1, int i1, float k2, int i2) const { return k1 < k2 || (k1 == k2 && i1 < i2); }
+    bool operator()(uint64_t x, uint64_t y) const { return x < y; }
 };
 
+// Another order: smaller key by the callbacks, equal keys by smaller id.
 struct CallbackBefore {
     MPG_IndexedHeap::KeyCompare less, equal;
-    bool operator()(float k1, int i1, float k2, int i2) const { return less(k1, k2) || (equal(k1, k2) && i1 < i2); }
+    bool operator()(uint64_t x, uint64_t y) const {
+        const float kx = MPG_IndexedHeap::wordKey(x), ky = MPG_IndexedHeap::wordKey(y);
+        return less(kx, ky) || (equal(kx, ky) && MPG_IndexedHeap::wordItem(x) < MPG_IndexedHeap::wordItem(y));
+    }
 };
 
 } // namespace
 
 MPG_IndexedHeap::MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity)
     : _less(less), _equal(equal), _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual),
-      _nIds(capacity > 0 ? capacity : 0), _nextFresh(0), _runHead(0), _runLive(0), _runOpen(true), _slots(nullptr),
-      _count(0), _slotCapacity(0) {
+      _nIds(capacity > 0 ? capacity : 0), _nextFresh(0), _runHead(0), _runLive(0), _runOpen(_plainOrder),
+      _runIdsRising(true), _slots(nullptr), _count(0), _slotCapacity(0) {
     _where_VEC.assign(static_cast<size_t>(_nIds), k_notQueued);
-    _run_VEC.reserve(static_cast<size_t>(_nIds));
+    if (_runOpen) _run_VEC.reserve(static_cast<size_t>(_nIds));
 }
 
 void MPG_IndexedHeap::reserveSlots(int n) {
     if (n <= _slotCapacity) return;
     // Slot 5, the first grandchild of the root, starts a cache line; 8 slots of padding leave
     // room for any start of the vector's storage.
-    std::vector<Slot> store(static_cast<size_t>(n) + 11);
+    std::vector<uint64_t> store(static_cast<size_t>(n) + 11);
     const uintptr_t base = reinterpret_cast<uintptr_t>(store.data() + 5);
-    const size_t shift = ((64 - base % 64) % 64) / sizeof(Slot);
-    Slot* slots = store.data() + shift;
-    if (_count > 0) std::memcpy(slots, _slots, static_cast<size_t>(_count) * sizeof(Slot));
+    const size_t shift = ((64 - base % 64) % 64) / sizeof(uint64_t);
+    uint64_t* slots = store.data() + shift;
+    if (_count > 0) std::memcpy(slots, _slots, static_cast<size_t>(_count) * sizeof(uint64_t));
     _slotStore_VEC.swap(store);
     _slots = slots;
     _slotCapacity = n;
@@ -68,32 +68,49 @@ void MPG_IndexedHeap::freeId(int id) {
 void MPG_IndexedHeap::sealRun() {
     if (!_runOpen) return;
     _runOpen = false;
-    bool sortable = _plainOrder;
-    for (size_t k = 0; k < _run_VEC.size() && sortable; ++k) {
-        const float key = runKey(_run_VEC[k]);
-        // NaN has no place in the order, and -0 sorts as a word before +0, which it equals.
-        if (std::isnan(key) || (key == 0.0f && std::signbit(key))) sortable = false;
-    }
-    if (!sortable) {
-        // The entries go to the tree in the order they came.
-        reserveSlots(static_cast<int>(_run_VEC.size()));
-        for (const uint64_t word : _run_VEC) {
-            const int s = _count++;
-            _slots[s] = Slot{runKey(word), runItem(word)};
-            _where_VEC[_slots[s].item] = s;
-            siftUp(s);
-        }
-        _runLive = 0;
-        std::vector<uint64_t>().swap(_run_VEC);
+    if (_run_VEC.empty()) return;
+    sortRun();
+    for (size_t k = 0; k < _run_VEC.size(); ++k) _where_VEC[wordItem(_run_VEC[k])] = runWhere(static_cast<int>(k));
+}
+
+void MPG_IndexedHeap::sortRun() {
+    const size_t n = _run_VEC.size();
+    if (!_runIdsRising) {
+        std::sort(_run_VEC.begin(), _run_VEC.end());
         return;
     }
-    std::sort(_run_VEC.begin(), _run_VEC.end());
-    for (size_t k = 0; k < _run_VEC.size(); ++k) _where_VEC[runItem(_run_VEC[k])] = runWhere(static_cast<int>(k));
+    // The ids rise in the order of pushing, so a stable sort of the keys alone orders the words:
+    // three counting passes over 11, 11 and 10 bits of the key, through the tree's slots (empty
+    // until now, and sized for the run, which the tree mostly takes over).
+    reserveSlots(static_cast<int>(n));
+    enum { e_Bits = 11, e_Buckets = 1 << e_Bits };
+    std::vector<size_t> counts(3 * static_cast<size_t>(e_Buckets), 0);
+    auto digit = [](uint64_t word, int pass) {
+        return static_cast<size_t>(word >> (32 + e_Bits * pass)) & (e_Buckets - 1);
+    };
+    for (const uint64_t word : _run_VEC)
+        for (int pass = 0; pass < 3; ++pass) ++counts[static_cast<size_t>(pass) * e_Buckets + digit(word, pass)];
+    uint64_t* from = _run_VEC.data();
+    uint64_t* to = _slots;
+    for (int pass = 0; pass < 3; ++pass) {
+        size_t* count = counts.data() + static_cast<size_t>(pass) * e_Buckets;
+        // A digit that all words share moves nothing.
+        if (count[digit(from[0], pass)] == n) continue;
+        size_t sum = 0;
+        for (int b = 0; b < e_Buckets; ++b) {
+            const size_t c = count[b];
+            count[b] = sum;
+            sum += c;
+        }
+        for (size_t k = 0; k < n; ++k) to[count[digit(from[k], pass)]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != _run_VEC.data()) std::memcpy(_run_VEC.data(), from, n * sizeof(uint64_t));
 }
 
 bool MPG_IndexedHeap::runHeadFirst() {
     const int n = static_cast<int>(_run_VEC.size());
-    while (_runHead < n && runItem(_run_VEC[_runHead]) < 0) ++_runHead;
+    while (_runHead < n && isHole(_run_VEC[_runHead])) ++_runHead;
     if (_runHead == n) {
         if (n > 0) {
             std::vector<uint64_t>().swap(_run_VEC);
@@ -101,37 +118,35 @@ bool MPG_IndexedHeap::runHeadFirst() {
         }
         return false;
     }
-    if (_count == 0) return true;
-    const uint64_t head = _run_VEC[_runHead];
-    return PlainBefore()(runKey(head), runItem(head), _slots[0].key, _slots[0].item);
+    // The run exists only under the plain order.
+    return _count == 0 || _run_VEC[_runHead] < _slots[0];
 }
 
 // Both sifts hold the moving entry aside and shift the others into the hole, so that each
 // level writes one slot instead of swapping two; the entries end where the swaps would put them.
-// The order (compare) is passed in, so that the plain float order is inlined.
 template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
     if (b <= 0 || b >= _count) return;
-    Slot* slots = _slots;
+    uint64_t* slots = _slots;
     int* where = _where_VEC.data();
-    const Slot moving = slots[b];
+    const uint64_t moving = slots[b];
     while (b > 0) {
         const int p = (b - 1) / e_Arity;
-        const Slot parent = slots[p];
+        const uint64_t parent = slots[p];
         // Stop when the parent sorts before the moving entry.
-        if (before(parent.key, parent.item, moving.key, moving.item)) break;
+        if (before(parent, moving)) break;
         slots[b] = parent;
-        where[parent.item] = b;
+        where[wordItem(parent)] = b;
         b = p;
     }
     slots[b] = moving;
-    where[moving.item] = b;
+    where[wordItem(moving)] = b;
 }
 
 template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
     if (a < 0 || a >= _count - 1) return a;
-    Slot* slots = _slots;
+    uint64_t* slots = _slots;
     int* where = _where_VEC.data();
-    const Slot moving = slots[a];
+    const uint64_t moving = slots[a];
     const int count = _count;
     for (;;) {
         const int first = e_Arity * a + 1;
@@ -142,21 +157,21 @@ template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
         if (grand < count) __builtin_prefetch(slots + grand);
         if (grand + 8 < count) __builtin_prefetch(slots + grand + 8);
         int m = first;
-        Slot child = slots[first];
+        uint64_t child = slots[first];
         const int last = first + e_Arity <= count ? first + e_Arity : count;
         for (int c = first + 1; c < last; ++c) {
-            if (before(slots[c].key, slots[c].item, child.key, child.item)) {
+            if (before(slots[c], child)) {
                 m = c;
                 child = slots[c];
             }
         }
-        if (!before(child.key, child.item, moving.key, moving.item)) break;
+        if (!before(child, moving)) break;
         slots[a] = child;
-        where[child.item] = a;
+        where[wordItem(child)] = a;
         a = m;
     }
     slots[a] = moving;
-    where[moving.item] = a;
+    where[wordItem(moving)] = a;
     return a;
 }
 
@@ -171,11 +186,11 @@ int MPG_IndexedHeap::siftDown(int a) {
 
 void MPG_IndexedHeap::removeAt(int s) {
     if (s < 0 || s >= _count) return;
-    const int id = _slots[s].item;
+    const int id = wordItem(_slots[s]);
     --_count;
     if (s < _count) {
         _slots[s] = _slots[_count];
-        _where_VEC[_slots[s].item] = s;
+        _where_VEC[wordItem(_slots[s])] = s;
         // The entry moved in from the end may belong above s as well as below it.
         if (siftDown(s) == s) siftUp(s);
     }
@@ -187,45 +202,28 @@ int MPG_IndexedHeap::push(float key) {
         // Room first, so that a failed allocation loses no id.
         if (_run_VEC.size() == _run_VEC.capacity()) _run_VEC.reserve(_run_VEC.empty() ? 16 : 2 * _run_VEC.size());
         const int id = takeId();
+        if (!_run_VEC.empty() && id < wordItem(_run_VEC.back())) _runIdsRising = false;
         _where_VEC[id] = runWhere(static_cast<int>(_run_VEC.size()));
-        _run_VEC.push_back(runWord(key, id));
+        _run_VEC.push_back(entryWord(key, id));
         ++_runLive;
         return id;
     }
     if (_count >= _slotCapacity) reserveSlots(_slotCapacity > 0 ? 2 * _slotCapacity : 16);
     const int id = takeId();
+    insert(key, id);
+    return id;
+}
+
+void MPG_IndexedHeap::insert(float key, int id) {
+    if (_count >= _slotCapacity) reserveSlots(_slotCapacity > 0 ? 2 * _slotCapacity : 16);
     const int s = _count++;
-    _slots[s] = Slot{key, id};
+    _slots[s] = entryWord(key, id);
     _where_VEC[id] = s;
     siftUp(s);
-    return id;
 }
 
-int MPG_IndexedHeap::peek() {
-    sealRun();
-    if (runHeadFirst()) return runItem(_run_VEC[_runHead]);
-    return _count > 0 ? _slots[0].item : -1;
-}
-
-int MPG_IndexedHeap::pop() {
-    sealRun();
-    if (runHeadFirst()) {
-        const int id = runItem(_run_VEC[_runHead++]);
-        --_runLive;
-        freeId(id);
-        return id;
-    }
-    if (_count <= 0) return -1;
-    const int id = _slots[0].item;
-    removeAt(0);
-    return id;
-}
-
-void MPG_IndexedHeap::remove(int id) {
-    if (id < 0 || id >= _nIds) return;
-    sealRun();
+void MPG_IndexedHeap::removeQueued(int id) {
     const int w = _where_VEC[id];
-    if (w == k_notQueued) return;
     if (w >= 0) {
         removeAt(w);
         return;
@@ -233,4 +231,91 @@ void MPG_IndexedHeap::remove(int id) {
     _run_VEC[runIndex(w)] |= 0xFFFFFFFFu;
     --_runLive;
     freeId(id);
+}
+
+void MPG_IndexedHeap::replace(const int* removed, int n, const float* keys, int m, int* ids) {
+    sealRun();
+    if (_count + m > _slotCapacity) reserveSlots(std::max(_count + m, 2 * _slotCapacity));
+    _replaced_VEC.clear();
+    for (int k = 0; k < n; ++k) {
+        const int id = removed[k];
+        if (!isQueued(id)) continue;
+        if (std::find(_replaced_VEC.begin(), _replaced_VEC.end(), id) != _replaced_VEC.end()) continue;
+        _replaced_VEC.push_back(id);
+    }
+    // The removals would stack the freed ids in order; the pushes take them from the top, then
+    // the ids free before.
+    const int freed = static_cast<int>(_replaced_VEC.size());
+    for (int j = 0; j < m; ++j) {
+        if (j >= freed) {
+            ids[j] = takeId();
+            insert(keys[j], ids[j]);
+            continue;
+        }
+        const int id = _replaced_VEC[freed - 1 - j];
+        ids[j] = id;
+        const int w = _where_VEC[id];
+        if (w < 0) {
+            // From the run to the tree.
+            _run_VEC[runIndex(w)] |= 0xFFFFFFFFu;
+            --_runLive;
+            insert(keys[j], id);
+            continue;
+        }
+        _slots[w] = entryWord(keys[j], id);
+        if (siftDown(w) == w) siftUp(w);
+    }
+    for (int k = 0; k < freed - m; ++k) removeQueued(_replaced_VEC[k]);
+}
+
+int MPG_IndexedHeap::peek() {
+    sealRun();
+    if (runHeadFirst()) return wordItem(_run_VEC[_runHead]);
+    return _count > 0 ? wordItem(_slots[0]) : -1;
+}
+
+int MPG_IndexedHeap::peekSecond() const {
+    // After the first entry comes the smallest of: the first entry's successor in its own part
+    // (the run's next entry, or the smallest child of the root) and the other part's first.
+    const int n = static_cast<int>(_run_VEC.size());
+    int head = _runHead;
+    while (head < n && isHole(_run_VEC[head])) ++head;
+    const bool runFirst = head < n && (_count == 0 || _run_VEC[head] < _slots[0]);
+    uint64_t best = ~uint64_t(0);
+    auto consider = [&](uint64_t word) {
+        if (_plainOrder ? word < best : (best == ~uint64_t(0) || CallbackBefore{_less, _equal}(word, best))) best = word;
+    };
+    int runNext = head;
+    if (runFirst) {
+        ++runNext;
+        while (runNext < n && isHole(_run_VEC[runNext])) ++runNext;
+    }
+    if (runNext < n) consider(_run_VEC[runNext]);
+    if (runFirst) {
+        if (_count > 0) consider(_slots[0]);
+    } else {
+        const int last = _count < 1 + e_Arity ? _count : 1 + e_Arity;
+        for (int c = 1; c < last; ++c) consider(_slots[c]);
+    }
+    return best == ~uint64_t(0) ? -1 : wordItem(best);
+}
+
+int MPG_IndexedHeap::pop() {
+    sealRun();
+    if (runHeadFirst()) {
+        const int id = wordItem(_run_VEC[_runHead++]);
+        --_runLive;
+        freeId(id);
+        return id;
+    }
+    if (_count <= 0) return -1;
+    const int id = wordItem(_slots[0]);
+    removeAt(0);
+    return id;
+}
+
+void MPG_IndexedHeap::remove(int id) {
+    if (id < 0 || id >= _nIds) return;
+    sealRun();
+    if (_where_VEC[id] != k_notQueued) removeQueued(id);
 }

@@ -1,6 +1,7 @@
 #ifndef MPG_INDEXEDHEAP_H
 #define MPG_INDEXEDHEAP_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,7 +14,7 @@ class MPG_IndexedHeap {
 public:
     typedef bool (*KeyCompare)(float a, float b);
 
-    // capacity > 0 makes that many ids up front, so that pushes up to that count never allocate.
+    // capacity > 0 makes that many ids up front.
     MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity);
 
     // The id of the new entry.
@@ -22,6 +23,14 @@ public:
     int pop();
     // The id that pop would return now, left in place; -1 when empty.
     int peek();
+    // For fetching ahead: the id that would be popped after the one peek returns, when nothing
+    // changes in between; -1 when there is none. Call after peek.
+    int peekSecond() const;
+    // The same as remove for each of the n removed ids, in order, then ids[j] = push(keys[j])
+    // for the m keys, in order; an entry whose id is handed out again keeps its place in the
+    // tree and only moves for its new key. For the few edges around one collapse: the removed
+    // ids are compared with each other.
+    void replace(const int* removed, int n, const float* keys, int m, int* ids);
     // Takes the entry out; nothing for an id that is out of range or not queued.
     void remove(int id);
     // The number of ids ever made (not the number queued).
@@ -30,53 +39,56 @@ public:
     int getNumberOfQueued() const { return _count + _runLive; }
     // True when id is in range and queued.
     bool isQueued(int id) const { return id >= 0 && id < _nIds && _where_VEC[id] != k_notQueued; }
-    // The key of a queued id (no check).
+    // The key of a queued id (no check); -0 reads as +0 and every NaN as one NaN.
     float getKey(int id) const {
         const int w = _where_VEC[id];
-        return w >= 0 ? _slots[w].key : runKey(_run_VEC[runIndex(w)]);
+        return wordKey(w >= 0 ? _slots[w] : _run_VEC[runIndex(w)]);
     }
 
-private:
-    // Children per node. Pops and ties depend only on the (key, id) order and the free ids only
-    // on the order of removals, so the shape of the tree changes nothing outside the heap; a
-    // wider node makes the sift-downs, which dominate, shallower.
-    enum { e_Arity = 4 };
-    // A slot's key and item side by side: a sift reads both of each child it compares.
-    struct Slot {
-        float key;
-        int item;
-    };
-    // _where_VEC[id]: the heap slot of a queued id (>= 0), k_notQueued, or its place in the run.
-    static constexpr int k_notQueued = -1;
-    static int runIndex(int where) { return -2 - where; }
-    static int runWhere(int index) { return -2 - index; }
-
-    // The pushes made before anything is popped or removed (a whole level's edges at once) go
-    // to the run: sorted once, popped from its head, removed by leaving a hole. Everything
-    // pushed later goes to the tree. A pop takes the smaller of the run's head and the root.
-    // A run entry is one word that sorts as (key, id) does: the key's bits turned to an unsigned
-    // order above the id; a hole has id bits all ones.
-    static uint64_t runWord(float key, int id) {
+    // An entry is one word that sorts as (key, id) does under the plain float order: the key's
+    // bits turned to an unsigned order above the id. -0 is stored as +0, which it equals, and
+    // every NaN as one value above +infinity, so that the order is total.
+    static uint64_t entryWord(float key, int id) {
         uint32_t bits;
         std::memcpy(&bits, &key, sizeof bits);
+        if (key == 0.0f) bits = 0;
+        else if (key != key) bits = 0x7FFFFFFFu;
         bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
         return static_cast<uint64_t>(bits) << 32 | static_cast<uint32_t>(id);
     }
-    static float runKey(uint64_t word) {
+    static float wordKey(uint64_t word) {
         uint32_t bits = static_cast<uint32_t>(word >> 32);
         bits = (bits & 0x80000000u) != 0 ? bits & 0x7FFFFFFFu : ~bits;
         float key;
         std::memcpy(&key, &bits, sizeof key);
         return key;
     }
-    static int runItem(uint64_t word) { return static_cast<int>(static_cast<uint32_t>(word)); }
+    static int wordItem(uint64_t word) { return static_cast<int>(static_cast<uint32_t>(word)); }
+
+private:
+    // Children per node of the tree. Pops and ties depend only on the (key, id) order and the
+    // free ids only on the order of removals, so the shape of the tree changes nothing outside
+    // the heap; a wider node makes the sift-downs, which dominate, shallower.
+    enum { e_Arity = 4 };
+    // _where_VEC[id]: the tree slot of a queued id (>= 0), k_notQueued, or its place in the run.
+    static constexpr int k_notQueued = -1;
+    static int runIndex(int where) { return -2 - where; }
+    static int runWhere(int index) { return -2 - index; }
+    // A hole in the run: id bits all ones.
+    static bool isHole(uint64_t word) { return static_cast<uint32_t>(word) == 0xFFFFFFFFu; }
+
+    // The pushes made before anything is popped or removed (a whole level's edges at once) go
+    // to the run: sorted once, popped from its head, removed by leaving a hole. Everything
+    // pushed later goes to the tree. A pop takes the smaller of the run's head and the root.
+    // Only the plain float order uses a run; other orders keep everything in the tree.
     void sealRun();
+    void sortRun();
     bool runHeadFirst();
     int takeId();
     void freeId(int id);
 
-    // The sifts take the key order as a template argument, so that the plain float order
-    // (the simplifier's) is inlined instead of called through the pointers.
+    // The sifts take the order as a template argument, so that the plain order (one word
+    // comparison, the simplifier's) is inlined instead of called through the pointers.
     template <class Before> void siftUp(int b, Before before);
     // Returns the slot where the entry ends.
     template <class Before> int siftDown(int a, Before before);
@@ -84,6 +96,10 @@ private:
     int siftDown(int a);
     // Takes the tree entry in slot s out and frees its id.
     void removeAt(int s);
+    // A new tree entry for an id already taken.
+    void insert(float key, int id);
+    // Takes the queued entry of id out and frees the id.
+    void removeQueued(int id);
     // Grows the slots to hold at least n, keeping the contents.
     void reserveSlots(int n);
 
@@ -91,18 +107,20 @@ private:
     KeyCompare _equal;
     bool _plainOrder; // _less and _equal are _smpFloatLess and _smpFloatEqual
     int _nIds;
-    int _nextFresh;               // ids below it have been handed out at least once
-    std::vector<int> _free_VEC;   // freed ids, the most recent last
-    std::vector<int> _where_VEC;  // per id
+    int _nextFresh;              // ids below it have been handed out at least once
+    std::vector<int> _free_VEC;  // freed ids, the most recent last
+    std::vector<int> _where_VEC; // per id
+    std::vector<int> _replaced_VEC; // scratch of replace
     // The run: sorted once sealed.
     std::vector<uint64_t> _run_VEC;
     int _runHead;
     int _runLive;
     bool _runOpen;
+    bool _runIdsRising; // every id pushed into the run was above the one before
     // The tree lives inside _slotStore_VEC at _slots, placed so that every node's children share
     // one half cache line and every node's grandchildren fill two whole lines.
-    std::vector<Slot> _slotStore_VEC;
-    Slot* _slots;
+    std::vector<uint64_t> _slotStore_VEC;
+    uint64_t* _slots;
     int _count;
     int _slotCapacity;
 };

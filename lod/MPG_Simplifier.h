@@ -99,6 +99,14 @@ public:
     int init();
     // Queues e with its cost; 0 when its state is negative. An edge already queued stays as it is.
     int pushEdge(int e);
+    // The cost of e: the errors of its end roots plus its current length.
+    float edgeKey(int e);
+    // Between the two, removeEdges and pushEdges are gathered and made in one step of the heap
+    // (the same ids and order as made one by one): the edges around a collapse change their keys
+    // in place.
+    void beginRequeue();
+    void endRequeue();
+    void flushRequeue();
     // The queued edge with the smallest cost, -1 when none.
     int popEdge();
     void excludeBoundaryEdges();
@@ -267,6 +275,14 @@ public:
     int _fanRemoved[2] = {-1, -1};          // triangles counted as removed during checkFans
     int _fanAdjacent[2][3] = {};            // and their neighbours (fanAdjacency)
     _smpSegmentFrame _segmentFrame = {};    // frame of _smpSegmentDistance
+
+    // The batch of beginRequeue: removed heap ids, then pushed edges with their keys.
+    enum { e_RequeueCapacity = 2 * e_SmpRingCapacity };
+    bool _requeueing = false;
+    int _nRequeueRemoved = 0, _nRequeuePushed = 0;
+    int _requeueRemoved[e_RequeueCapacity] = {};
+    int _requeuePushed[e_RequeueCapacity] = {};
+    float _requeueKey[e_RequeueCapacity] = {};
 
     // The end whose position is tried when both end points are tried (placement mode 0); its
     // attributes go to the merged vertex.

@@ -188,6 +188,7 @@ int MPG_Simplifier::applyInteriorCollapse(int e, int a, int b, _smpRing& A, _smp
     _pValence[A.V[1]] -= 1;
     _pValence[B.V[1]] -= 1;
     // 4. Out of the heap; the merged and collapsed edges never return.
+    beginRequeue();
     removeEdges(A.E + 1, f - 1);
     removeEdges(B.E + 1, g - 1);
     _pEdgeState[B.E[1]] = k_merged;
@@ -199,6 +200,7 @@ int MPG_Simplifier::applyInteriorCollapse(int e, int a, int b, _smpRing& A, _smp
     pushed += count;
     pushEdges(B.E + 2, g - 3, &count);
     pushed += count;
+    endRequeue();
     // 6. The star's remaining triangles: 1..f-2 are A.T[2..f-1], f..o-1 are B.T[2..g-1].
     std::copy(_newPosition, _newPosition + 3, _pCoord + 3 * static_cast<size_t>(a));
     for (int k = 1; k <= f - 2; ++k)
@@ -237,6 +239,7 @@ int MPG_Simplifier::applyBoundaryCollapse(int e, _smpRing& A, _smpRing& B, int f
     _pValence[survivor] = f + g - 2;
     _pValence[A.V[0]] -= 1;
     // 4. Out of the heap; the edge that became a child is marked merged and the live one queued.
+    beginRequeue();
     removeEdges(A.E, f);
     removeEdges(B.E, g);
     _pEdgeState[child] = k_merged;
@@ -246,6 +249,7 @@ int MPG_Simplifier::applyBoundaryCollapse(int e, _smpRing& A, _smpRing& B, int f
     pushed += count;
     pushEdges(B.E, g, &count);
     pushed += count;
+    endRequeue();
     // 5.
     std::copy(_newPosition, _newPosition + 3, _pCoord + 3 * static_cast<size_t>(survivor));
     for (int k = 1; k <= f - 1; ++k)
@@ -283,12 +287,14 @@ int MPG_Simplifier::applyMixedCollapse(int e, int s, int i, int b, int c, _smpRi
     _pValence[R.V[1]] -= 1;
     _pValence[R.V[c - 1]] -= 1;
     // 4.
+    beginRequeue();
     removeEdges(R.E, c);
     _pEdgeState[R.E[c - 1]] = k_merged;
     _pEdgeState[R.E[1]] = k_merged;
     _pEdgeState[e] = k_collapsed;
     int pushed = 0;
     pushEdges(R.E + 2, c - 3, &pushed);
+    endRequeue();
     // 5. s keeps its position.
     for (int k = 2; k <= c - 1; ++k)
         storeFaceData(*this, R.T[k], R.newNormal + 3 * k, R.newArea[k], R.newCompactness[k]);

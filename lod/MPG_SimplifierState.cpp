@@ -1,4 +1,5 @@
 // Simplifier state: initialisation, the fan audit, edge costs and the queue.
+#include <algorithm>
 #include "MPG_Simplifier.h"
 
 #include <cmath>
@@ -222,30 +223,85 @@ int MPG_Simplifier::isEdgeQueued(int e) const {
     return id >= 0 && id < _nE && _pEdgeOfHandle[id] == e && _pHeap->isQueued(id);
 }
 
-int MPG_Simplifier::pushEdge(int e) {
-    if (_pEdgeState[e] < 0) return 0;
-    // A ring that lists an edge twice must not queue it twice.
-    if (isEdgeQueued(e)) return 1;
+float MPG_Simplifier::edgeKey(int e) {
     int a = vertexRoot(_pEdges[e].vHigh);
     int b = vertexRoot(_pEdges[e].vLow);
     const float* pa = _pCoord + 3 * static_cast<size_t>(a);
     const float* pb = _pCoord + 3 * static_cast<size_t>(b);
     float d[3] = {pa[0] - pb[0], pa[1] - pb[1], pa[2] - pb[2]};
-    float key = _pVertexError[a] + _pVertexError[b] + std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    int id = _pHeap->push(key);
+    return _pVertexError[a] + _pVertexError[b] + std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+int MPG_Simplifier::pushEdge(int e) {
+    if (_pEdgeState[e] < 0) return 0;
+    if (_requeueing) {
+        // Queued already: pushed earlier in the batch, or queued and not removed in it.
+        if (std::find(_requeuePushed, _requeuePushed + _nRequeuePushed, e) != _requeuePushed + _nRequeuePushed)
+            return 1;
+        if (isEdgeQueued(e) &&
+            std::find(_requeueRemoved, _requeueRemoved + _nRequeueRemoved, _pEdgeState[e]) ==
+                _requeueRemoved + _nRequeueRemoved)
+            return 1;
+        if (_nRequeuePushed == e_RequeueCapacity) flushRequeue();
+        _requeueKey[_nRequeuePushed] = edgeKey(e);
+        _requeuePushed[_nRequeuePushed++] = e;
+        return 1;
+    }
+    // A ring that lists an edge twice must not queue it twice.
+    if (isEdgeQueued(e)) return 1;
+    int id = _pHeap->push(edgeKey(e));
     _pEdgeState[e] = id;
     _pEdgeOfHandle[id] = e;
     return 1;
 }
 
+void MPG_Simplifier::beginRequeue() {
+    _requeueing = true;
+    _nRequeueRemoved = 0;
+    _nRequeuePushed = 0;
+}
+
+void MPG_Simplifier::flushRequeue() {
+    int ids[e_RequeueCapacity];
+    _pHeap->replace(_requeueRemoved, _nRequeueRemoved, _requeueKey, _nRequeuePushed, ids);
+    for (int j = 0; j < _nRequeuePushed; ++j) {
+        _pEdgeState[_requeuePushed[j]] = ids[j];
+        _pEdgeOfHandle[ids[j]] = _requeuePushed[j];
+    }
+    _nRequeueRemoved = 0;
+    _nRequeuePushed = 0;
+}
+
+void MPG_Simplifier::endRequeue() {
+    flushRequeue();
+    _requeueing = false;
+}
+
 int MPG_Simplifier::popEdge() {
     int id = _pHeap->pop();
-    // The loop stalls on the chain id -> edge -> record: start it for the next pop, which
-    // most often comes after a quick refusal with the heap unchanged.
+    // The loop stalls on the chain id -> edge -> record -> triangles and ends. Most pops end in
+    // a quick refusal with the heap unchanged, so the next two pops are known: the record of the
+    // second is fetched now, and what the record of the next names.
     const int next = _pHeap->peek();
+    const int second = _pHeap->peekSecond();
+    if (second >= 0 && second < _nE) {
+        const int secondEdge = _pEdgeOfHandle[second];
+        if (secondEdge >= 0 && secondEdge < _nE) __builtin_prefetch(_pEdges + secondEdge);
+    }
     if (next >= 0 && next < _nE) {
         const int nextEdge = _pEdgeOfHandle[next];
-        if (nextEdge >= 0 && nextEdge < _nE) __builtin_prefetch(_pEdges + nextEdge);
+        if (nextEdge >= 0 && nextEdge < _nE) {
+            const _smpEdge& edge = _pEdges[nextEdge];
+            __builtin_prefetch(_pVertexParent + edge.vHigh);
+            __builtin_prefetch(_pVertexParent + edge.vLow);
+            for (int t : edge.triangle) {
+                if (t < 0 || t >= _nT) continue;
+                __builtin_prefetch(_pTriangleParent.data() + t);
+                __builtin_prefetch(_pCornerAdjacent.data() + 3 * static_cast<size_t>(t));
+                __builtin_prefetch(_pCornerFan.data() + 3 * static_cast<size_t>(t));
+                __builtin_prefetch(_pFaces + 3 * static_cast<size_t>(t));
+            }
+        }
     }
     return id < 0 ? -1 : _pEdgeOfHandle[id];
 }
@@ -263,8 +319,16 @@ void MPG_Simplifier::pushAllEdges() {
 }
 
 void MPG_Simplifier::removeEdges(const int* list, int n) {
-    for (int k = 0; k < n; ++k)
-        if (isEdgeQueued(list[k])) _pHeap->remove(_pEdgeState[list[k]]);
+    for (int k = 0; k < n; ++k) {
+        if (!isEdgeQueued(list[k])) continue;
+        if (!_requeueing) {
+            _pHeap->remove(_pEdgeState[list[k]]);
+            continue;
+        }
+        // Removals come before the pushes of a batch.
+        if (_nRequeuePushed > 0 || _nRequeueRemoved == e_RequeueCapacity) flushRequeue();
+        _requeueRemoved[_nRequeueRemoved++] = _pEdgeState[list[k]];
+    }
 }
 
 void MPG_Simplifier::pushEdges(const int* list, int n, int* count) {

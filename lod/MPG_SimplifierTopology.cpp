@@ -52,6 +52,10 @@ int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
     __builtin_prefetch(_pCornerEdge.data() + 3 * static_cast<size_t>(current));
     int t = triangleRoot(current);
     ring.T[k] = t;
+    // A collapse that passes the walk reads the ring triangles' face data next.
+    __builtin_prefetch(_pFaceNormal.data() + 3 * static_cast<size_t>(t));
+    __builtin_prefetch(_pFaceArea.data() + t);
+    __builtin_prefetch(_pFaceCompactness.data() + t);
     const int* c = _pFaces + 3 * static_cast<size_t>(t);
     // v is a root: a corner naming v itself needs no root lookup.
     int j = c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : 3;
@@ -61,7 +65,17 @@ int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
         if (j == 3) return -2;
     }
     // The edge from corner j - 1 to corner j is that corner's record.
-    const int cornerRecord = _pCornerEdge[3 * static_cast<size_t>(t) + (j + 2) % 3];
+    const size_t corner = 3 * static_cast<size_t>(t) + (j + 2) % 3;
+    // The next triangle is the one across that edge; in the input it is the corner's fan
+    // neighbour, mostly still alive: fetch what the next step reads while the record comes.
+    const int guess = _pCornerAdjacent[corner];
+    if (guess >= 0) {
+        __builtin_prefetch(_pTriangleParent.data() + guess);
+        __builtin_prefetch(_pFaces + 3 * static_cast<size_t>(guess));
+        __builtin_prefetch(_pCornerEdge.data() + 3 * static_cast<size_t>(guess));
+        __builtin_prefetch(_pCornerAdjacent.data() + 3 * static_cast<size_t>(guess));
+    }
+    const int cornerRecord = _pCornerEdge[corner];
     const _smpEdge* record = cornerRecord >= 0 ? _pEdges + cornerRecord : triangleEdge(t, c[j], c[(j + 2) % 3]);
     if (record == nullptr) return -2;
     // Likewise the record, mostly its own root, while its root is read.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <utility>
@@ -171,10 +172,11 @@ struct ReferenceHeap {
         queued[id] = key;
         return id;
     }
-    int first() const {
+    // The smallest (key, id) other than skip.
+    int first(int skip = -1) const {
         int best = -1;
         for (const auto& [id, key] : queued)
-            if (best < 0 || key < queued.at(best)) best = id;
+            if (id != skip && (best < 0 || key < queued.at(best))) best = id;
         return best;
     }
     int pop() {
@@ -216,12 +218,28 @@ TEST(MPG_IndexedHeap, BulkStartThenMixedOperationsFollowTheContract) {
                 ASSERT_EQ(heap.push(x), ref.push(x)) << "step " << step;
             } else if (op < 6) {
                 ASSERT_EQ(heap.peek(), ref.first()) << "step " << step;
+                ASSERT_EQ(heap.peekSecond(), ref.first(ref.first())) << "step " << step;
                 ASSERT_EQ(heap.pop(), ref.pop()) << "step " << step;
-            } else {
+            } else if (op < 8) {
                 const int id = static_cast<int>(rng() % static_cast<unsigned>(heap.size() + 2)) - 1;
                 ASSERT_EQ(heap.isQueued(id), ref.queued.count(id) == 1);
                 heap.remove(id);
                 ref.remove(id);
+            } else {
+                // Removals and pushes in one call, as around a collapse: some ids repeated or not
+                // queued, fewer or more keys than removals.
+                std::vector<int> removed;
+                const int n = static_cast<int>(rng() % 8);
+                for (int k = 0; k < n; ++k)
+                    removed.push_back(static_cast<int>(rng() % static_cast<unsigned>(heap.size() + 2)) - 1);
+                if (n > 2) removed.push_back(removed[1]);
+                std::vector<float> keys(rng() % 8);
+                for (float& x : keys) x = key();
+                std::vector<int> ids(keys.size(), -2);
+                heap.replace(removed.data(), static_cast<int>(removed.size()), keys.data(),
+                             static_cast<int>(keys.size()), ids.data());
+                for (int id : removed) ref.remove(id);
+                for (size_t j = 0; j < keys.size(); ++j) ASSERT_EQ(ids[j], ref.push(keys[j])) << "step " << step;
             }
             ASSERT_EQ(heap.getNumberOfQueued(), static_cast<int>(ref.queued.size()));
             ASSERT_EQ(heap.size(), ref.made);
@@ -232,20 +250,16 @@ TEST(MPG_IndexedHeap, BulkStartThenMixedOperationsFollowTheContract) {
     }
 }
 
-// Keys the bulk start cannot sort as words keep the order a comparison gives: -0 equals +0 (ties
-// by id), and a NaN key still comes out, as the tree places it.
-TEST(MPG_IndexedHeap, BulkStartWithSignedZeroAndNaN) {
-    {
+// -0 equals +0 (ties by id), and NaN keys, which have no place in a comparison, come last by id.
+TEST(MPG_IndexedHeap, SignedZeroAndNaNKeys) {
+    for (bool bulk : {true, false}) {
         MPG_IndexedHeap heap = makeHeap(0);
-        for (float k : {0.0f, -0.0f, 1.0f, 0.0f, -0.0f}) heap.push(k);
-        EXPECT_EQ(popAll(heap), (std::vector<int>{0, 1, 3, 4, 2}));
-    }
-    {
-        MPG_IndexedHeap heap = makeHeap(0);
-        for (float k : {2.0f, std::nanf(""), 1.0f, 3.0f}) heap.push(k);
-        std::vector<int> popped = popAll(heap);
-        ASSERT_EQ(popped.size(), 4u);
-        std::sort(popped.begin(), popped.end());
-        EXPECT_EQ(popped, (std::vector<int>{0, 1, 2, 3}));
+        if (!bulk) {
+            EXPECT_EQ(heap.pop(), -1); // ends the bulk start
+        }
+        const float keys[] = {0.0f, std::nanf(""), -0.0f, 1.0f, -std::nanf(""), 0.0f, -1.0f,
+                              std::numeric_limits<float>::infinity()};
+        for (float k : keys) heap.push(k);
+        EXPECT_EQ(popAll(heap), (std::vector<int>{6, 0, 2, 5, 3, 7, 1, 4})) << "bulk " << bulk;
     }
 }
