@@ -68,6 +68,9 @@ void _smpVolumePlane(int f, int o, const float* positions, const int* triangles,
 void MPG_Simplifier::buildStar(float* positions, int* triangles, float* planes, float* areas, float* compactness,
                                int a, int b, int f, int g, const _smpRing& A, const _smpRing& B) {
     auto put = [&](int index, int v) {
+        // The error bounds read these two of every star vertex once the new faces pass.
+        __builtin_prefetch(_pToleranceLimit.data() + v);
+        __builtin_prefetch(_pVertexError + v);
         const float* x = _pCoord + 3 * static_cast<size_t>(v);
         positions[3 * index] = x[0];
         positions[3 * index + 1] = x[1];
