@@ -106,14 +106,16 @@ int propagateCrossings(MPG_Simplifier& s, int c, const int* V, int pFirst, int p
         bool recompute = true;
         for (int q = qFrom(p); q <= qLast; ++q) {
             if (q == p) continue;
-            float o = -1, l = -1;
-            const float d = _smpSegmentDistance(P, position(s, V[p]), position(s, c), position(s, V[q]),
-                                                recompute ? 1 : 0, &frame, &o, &l);
+            float o = -1, l = -1, squared = 0;
+            const int rooted = _smpSegmentPair(P, position(s, V[p]), position(s, c), position(s, V[q]),
+                                               recompute ? 1 : 0, &frame, &o, &l, &squared);
             recompute = false;
             if (!(l >= 0 && l <= 1)) continue;
+            // The distance counts only where P's weight is in [0, 1].
+            if (!(o >= 0 && o <= 1)) continue;
+            const float d = _smpSegmentPairDistance(rooted, squared, frame);
             const float m = l * ec + (1 - l) * s._pVertexError[V[q]] + d;
-            if (!interiorRule && o >= 0 && o <= 1 &&
-                !s.propagateAttributeErrors(o, V[p], 1 - o, V[p], 0, c, l, V[q], 1 - l, c, 0))
+            if (!interiorRule && !s.propagateAttributeErrors(o, V[p], 1 - o, V[p], 0, c, l, V[q], 1 - l, c, 0))
                 return 0;
             if (o > 0 && o <= 1) {
                 bound = std::max(bound, (m - (1 - o) * ep) / o);

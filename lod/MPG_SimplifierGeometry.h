@@ -73,6 +73,14 @@ struct _smpSegmentFrame {
 inline float _smpSegmentDistance(const float* P, const float* Q, const float* A, const float* B, int recompute,
                                  _smpSegmentFrame* frame, float* o, float* l);
 
+// The same with the distance left to take: it is frame->len * sqrt(*squared) when the result is
+// 1, else 0. The square root is then paid only for the pairs whose weights are used.
+inline int _smpSegmentPair(const float* P, const float* Q, const float* A, const float* B, int recompute,
+                           _smpSegmentFrame* frame, float* o, float* l, float* squared);
+inline float _smpSegmentPairDistance(int rooted, float squared, const _smpSegmentFrame& frame) {
+    return rooted ? frame.len * std::sqrt(squared) : 0.0f;
+}
+
 // Mean of three float triples.
 inline void _smpMean(const float* a, const float* b, const float* c, float* mean);
 // w0 p0 + w1 p1 + w2 p2.
@@ -226,8 +234,8 @@ inline float _smpReflectZ(const float* x, const _smpSegmentFrame& frame, float* 
     return x[2] + *w * frame.v[2];
 }
 
-inline float _smpSegmentDistance(const float* P, const float* Q, const float* A, const float* B, int recompute,
-                                 _smpSegmentFrame* frame, float* o, float* l) {
+inline int _smpSegmentPair(const float* P, const float* Q, const float* A, const float* B, int recompute,
+                           _smpSegmentFrame* frame, float* o, float* l, float* squared) {
     *o = -1;
     *l = -1;
     if (recompute) {
@@ -280,15 +288,24 @@ inline float _smpSegmentDistance(const float* P, const float* Q, const float* A,
         float K = S + D * lw;
         *l = lw;
         *o = 1 - (zB + lw * (zA - zB));
-        return K > 0 ? frame->len * std::sqrt(K) : 0.0f;
+        *squared = K;
+        return K > 0;
     }
     if (zMin < zMax) {
         float z = ((zMin > 0 ? zMin : 0.0f) + (zMax < 1 ? zMax : 1.0f)) / 2;
         *l = (z - zB) / (zA - zB);
         *o = 1 - z;
-        return frame->len * std::sqrt(S);
+        *squared = S;
+        return 1;
     }
     return 0;
+}
+
+inline float _smpSegmentDistance(const float* P, const float* Q, const float* A, const float* B, int recompute,
+                                 _smpSegmentFrame* frame, float* o, float* l) {
+    float squared = 0;
+    const int rooted = _smpSegmentPair(P, Q, A, B, recompute, frame, o, l, &squared);
+    return _smpSegmentPairDistance(rooted, squared, *frame);
 }
 
 } // namespace smp
