@@ -23,12 +23,6 @@ inline int cornerOf(const int* faces, int t, int v) {
     return c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
 }
 
-// True when triangle t runs from u to w.
-inline bool runs(const int* faces, int t, int u, int w) {
-    int k = cornerOf(faces, t, u);
-    return k >= 0 && faces[3 * static_cast<size_t>(t) + (k + 1) % 3] == w;
-}
-
 // An edge that joins two triangles of one oriented fan on both of its ends.
 inline bool isFanEdge(const _smpEdge& e) {
     return e.nTriangles == 2 && e.nMisoriented == 0 && e.triangle[0] >= 0 && e.triangle[1] >= 0 &&
@@ -153,17 +147,23 @@ void MPG_Simplifier::auditFans() {
     _pFrozenVertex.assign(nV, 0);
     _pCornerAdjacent.assign(nC, -1);
 
+    // Corner of triangle t (>= 0) from which it runs u -> w, -1 when it does not.
+    auto runsFrom = [&](int t, int u, int w) {
+        const int* c = _pFaces + 3 * static_cast<size_t>(t);
+        const int k = c[0] == u ? 0 : c[1] == u ? 1 : c[2] == u ? 2 : -1;
+        return k >= 0 && c[k == 2 ? 0 : k + 1] == w ? k : -1;
+    };
     for (int e = 0; e < nE; ++e) {
         const _smpEdge& edge = _pEdges[e];
         const int h = edge.vHigh, l = edge.vLow;
-        bool consistent = true;
-        if (edge.triangle[0] >= 0 && !runs(_pFaces, edge.triangle[0], h, l)) consistent = false;
-        if (edge.triangle[1] >= 0 && !runs(_pFaces, edge.triangle[1], l, h)) consistent = false;
+        const int t0 = edge.triangle[0], t1 = edge.triangle[1];
+        // t0 runs h -> l from its corner k0, t1 runs l -> h from its corner k1.
+        const int k0 = t0 >= 0 ? runsFrom(t0, h, l) : -1;
+        const int k1 = t1 >= 0 ? runsFrom(t1, l, h) : -1;
+        const bool consistent = (t0 < 0 || k0 >= 0) && (t1 < 0 || k1 >= 0);
         if (consistent && isFanEdge(edge)) {
-            const int t0 = edge.triangle[0], t1 = edge.triangle[1];
-            // t0 runs h -> l from its corner h, t1 runs l -> h from its corner l.
-            _pCornerAdjacent[3 * static_cast<size_t>(t0) + cornerOf(_pFaces, t0, h)] = t1;
-            _pCornerAdjacent[3 * static_cast<size_t>(t1) + cornerOf(_pFaces, t1, l)] = t0;
+            _pCornerAdjacent[3 * static_cast<size_t>(t0) + k0] = t1;
+            _pCornerAdjacent[3 * static_cast<size_t>(t1) + k1] = t0;
         } else if (edge.nTriangles != 1 || !consistent) {
             _pFrozenVertex[h] = 1;
             _pFrozenVertex[l] = 1;
