@@ -15,9 +15,11 @@ void _smpFaceGeometry(int nT, const int* faces, const float* coord, float* norma
         const float* p0 = coord + 3 * faces[3 * t];
         const float* p1 = coord + 3 * faces[3 * t + 1];
         const float* p2 = coord + 3 * faces[3 * t + 2];
+        // The edge lengths before the normal is stored, so that the normal's shortest-edge test
+        // shares them.
+        float sum = _smpDist2(p0, p1) + _smpDist2(p1, p2) + _smpDist2(p2, p0);
         float len = _smpTriangleNormal(p0, p1, p2, normals + 3 * t);
         float area = len / 2;
-        float sum = _smpDist2(p0, p1) + _smpDist2(p1, p2) + _smpDist2(p2, p0);
         areas[t] = area;
         compactness[t] = sum > 0 ? static_cast<float>(area * SMP_COMPACTNESS_SCALE / sum) : 0.0f;
     }
