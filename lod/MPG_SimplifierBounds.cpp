@@ -41,6 +41,10 @@ int trackedAttributes(MPG_Simplifier& s, Attribute* out) {
     return n;
 }
 
+inline bool tracksAttributes(const MPG_Simplifier& s) {
+    return !s._pNormalError.empty() || !s._pColorError.empty() || !s._pTexCoordError.empty();
+}
+
 // Smallest squared length of the mean of three unit normals over a list of triangles.
 struct SpreadFold {
     const float* normals;
@@ -101,6 +105,8 @@ int propagateCrossings(MPG_Simplifier& s, int c, const int* V, int pFirst, int p
     const float* P = s._newPosition;
     const float ec = s._pVertexError[c];
     _smpSegmentFrame& frame = s._segmentFrame;
+    // Without tracked attributes every attribute test passes.
+    const bool attributes = tracksAttributes(s);
     for (int p = pFirst; p <= pLast; ++p) {
         const float ep = s._pVertexError[V[p]];
         bool recompute = true;
@@ -115,12 +121,14 @@ int propagateCrossings(MPG_Simplifier& s, int c, const int* V, int pFirst, int p
             if (!(o >= 0 && o <= 1)) continue;
             const float d = _smpSegmentPairDistance(rooted, squared, frame);
             const float m = l * ec + (1 - l) * s._pVertexError[V[q]] + d;
-            if (!interiorRule && !s.propagateAttributeErrors(o, V[p], 1 - o, V[p], 0, c, l, V[q], 1 - l, c, 0))
+            if (attributes && !interiorRule &&
+                !s.propagateAttributeErrors(o, V[p], 1 - o, V[p], 0, c, l, V[q], 1 - l, c, 0))
                 return 0;
             if (o > 0 && o <= 1) {
                 bound = std::max(bound, (m - (1 - o) * ep) / o);
                 if (bound > lim) return 0;
-                if (interiorRule && !s.propagateAttributeErrors(o, V[p], 1 - o, V[p], 0, c, l, V[q], 1 - l, c, 0))
+                if (attributes && interiorRule &&
+                    !s.propagateAttributeErrors(o, V[p], 1 - o, V[p], 0, c, l, V[q], 1 - l, c, 0))
                     return 0;
             } else if (o == 0 && ep < m) {
                 return 0;
@@ -167,7 +175,7 @@ int MPG_Simplifier::interpolateAttributes(int k0, int k1, int k2, float w0, floa
 int MPG_Simplifier::propagateAttributeErrors(float W, int a, float Wa, int b, float Wb, int o1, float u1, int o2,
                                              float u2, int o3, float u3) {
     // Most meshes track no attribute: nothing to test.
-    if (_pNormalError.empty() && _pColorError.empty() && _pTexCoordError.empty()) return 1;
+    if (!tracksAttributes(*this)) return 1;
     Attribute attributes[3];
     const int n = trackedAttributes(*this, attributes);
     for (int i = 0; i < n; ++i) {
