@@ -58,12 +58,17 @@ int MPG_Simplifier::init() {
         for (size_t c = 0; c < 3 * static_cast<size_t>(nT); ++c) ++_pValence[_pFaces[c]];
         _pCornerCount = _pValence;
 
+        // One pass over the edges: boundary vertices, and whether some triangle runs an edge the
+        // same way as another.
         _pBoundaryVertex.assign(nV, 0);
-        for (int e = 0; e < nE; ++e)
+        bool oriented = true;
+        for (int e = 0; e < nE; ++e) {
             if (_pEdges[e].nTriangles == 1) {
                 _pBoundaryVertex[_pEdges[e].vHigh] = 1;
                 _pBoundaryVertex[_pEdges[e].vLow] = 1;
             }
+            if (_pEdges[e].nMisoriented > 0) oriented = false;
+        }
 
         _pToleranceLimit.assign(nV, _tolerance);
 
@@ -102,9 +107,7 @@ int MPG_Simplifier::init() {
 
         buildCornerEdges();
         auditFans();
-        _orientedFans = true;
-        for (int e = 0; e < nE && _orientedFans; ++e)
-            if (_pEdges[e].nMisoriented > 0) _orientedFans = false;
+        _orientedFans = oriented;
         return 1;
     } catch (const std::bad_alloc&) {
         releaseInit();
