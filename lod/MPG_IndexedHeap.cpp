@@ -240,7 +240,9 @@ void MPG_IndexedHeap::replace(const int* removed, int n, const float* keys, int 
     for (int k = 0; k < n; ++k) {
         const int id = removed[k];
         if (!isQueued(id)) continue;
-        if (std::find(_replaced_VEC.begin(), _replaced_VEC.end(), id) != _replaced_VEC.end()) continue;
+        bool again = false;
+        for (const int earlier : _replaced_VEC) again = again || earlier == id;
+        if (again) continue;
         _replaced_VEC.push_back(id);
     }
     // The removals would stack the freed ids in order; the pushes take them from the top, then

@@ -23,6 +23,10 @@ public:
     int pop();
     // The id that pop would return now, left in place; -1 when empty.
     int peek();
+    // Starts fetching what isQueued, remove and replace read for id (any int).
+    void prefetch(int id) const {
+        if (id >= 0 && id < _nIds) __builtin_prefetch(_where_VEC.data() + id);
+    }
     // For fetching ahead: the id that would be popped after the one peek returns, when nothing
     // changes in between; -1 when there is none. Call after peek.
     int peekSecond() const;

@@ -111,6 +111,8 @@ public:
     int popEdge();
     void excludeBoundaryEdges();
     void pushAllEdges();
+    // Starts fetching the heap state of the listed edges (ids, entries).
+    void prefetchQueueState(const int* list, int n);
     // Takes each listed edge out of the heap when it is queued.
     void removeEdges(const int* list, int n);
     // pushEdge for each listed edge; count receives the number queued.

@@ -126,6 +126,21 @@ int MPG_Simplifier::checkFans(int e) {
     _fanRemoved[1] = r[1];
     for (int i = 0; i < 2; ++i)
         if (r[i] >= 0) fanAdjacency(r[i], _fanAdjacent[i]);
+    // Everything the counts below read, asked for at once rather than one miss after another.
+    for (int i = 0; i < n; ++i) {
+        const size_t c = 3 * static_cast<size_t>(r[i]);
+        for (int k = 0; k < 3; ++k) {
+            const int fan = _pCornerFan[c + k];
+            __builtin_prefetch(_pFanTransitions.data() + fan);
+            __builtin_prefetch(_pFanOpen.data() + fan);
+            __builtin_prefetch(_pCornerCount.data() + _pFaces[c + k]);
+            // The duplicate-triangle test, next, reads the neighbours' clusters.
+            if (_fanAdjacent[i][k] >= 0) {
+                __builtin_prefetch(_pTriangleParent.data() + _fanAdjacent[i][k]);
+                __builtin_prefetch(_pTriangleCluster.data() + _fanAdjacent[i][k]);
+            }
+        }
+    }
     int vertex[6], named[6];
     int nVertex = 0;
     int pass = 1;

@@ -172,6 +172,9 @@ void storeFaceData(MPG_Simplifier& s, int t, const float* normal, float area, fl
 } // namespace
 
 int MPG_Simplifier::applyInteriorCollapse(int e, int a, int b, _smpRing& A, _smpRing& B, int f, int g) {
+    // The ring edges' heap state is read in step 4.
+    prefetchQueueState(A.E + 1, f - 1);
+    prefetchQueueState(B.E + 1, g - 1);
     releaseCorners(e);
     checkNoDuplicateTriangles(e, 0, 1);
     const int t0 = B.T[0], t1 = A.T[0];
@@ -215,6 +218,8 @@ int MPG_Simplifier::applyInteriorCollapse(int e, int a, int b, _smpRing& A, _smp
 }
 
 int MPG_Simplifier::applyBoundaryCollapse(int e, _smpRing& A, _smpRing& B, int f, int g) {
+    prefetchQueueState(A.E, f);
+    prefetchQueueState(B.E, g);
     releaseCorners(e);
     checkNoDuplicateTriangles(e, 0, 1);
     const int survivor = vertexRoot(_pEdges[e].vHigh);

@@ -226,6 +226,17 @@ int MPG_Simplifier::isEdgeQueued(int e) const {
     return id >= 0 && id < _nE && _pEdgeOfHandle[id] == e && _pHeap->isQueued(id);
 }
 
+namespace {
+
+// x is among the n entries of list (a few).
+inline bool listed(const int* list, int n, int x) {
+    for (int k = 0; k < n; ++k)
+        if (list[k] == x) return true;
+    return false;
+}
+
+} // namespace
+
 float MPG_Simplifier::edgeKey(int e) {
     int a = vertexRoot(_pEdges[e].vHigh);
     int b = vertexRoot(_pEdges[e].vLow);
@@ -239,12 +250,8 @@ int MPG_Simplifier::pushEdge(int e) {
     if (_pEdgeState[e] < 0) return 0;
     if (_requeueing) {
         // Queued already: pushed earlier in the batch, or queued and not removed in it.
-        if (std::find(_requeuePushed, _requeuePushed + _nRequeuePushed, e) != _requeuePushed + _nRequeuePushed)
-            return 1;
-        if (isEdgeQueued(e) &&
-            std::find(_requeueRemoved, _requeueRemoved + _nRequeueRemoved, _pEdgeState[e]) ==
-                _requeueRemoved + _nRequeueRemoved)
-            return 1;
+        if (listed(_requeuePushed, _nRequeuePushed, e)) return 1;
+        if (isEdgeQueued(e) && !listed(_requeueRemoved, _nRequeueRemoved, _pEdgeState[e])) return 1;
         if (_nRequeuePushed == e_RequeueCapacity) flushRequeue();
         _requeueKey[_nRequeuePushed] = edgeKey(e);
         _requeuePushed[_nRequeuePushed++] = e;
@@ -295,14 +302,19 @@ int MPG_Simplifier::popEdge() {
         const int nextEdge = _pEdgeOfHandle[next];
         if (nextEdge >= 0 && nextEdge < _nE) {
             const _smpEdge& edge = _pEdges[nextEdge];
-            __builtin_prefetch(_pVertexParent + edge.vHigh);
-            __builtin_prefetch(_pVertexParent + edge.vLow);
+            // The ends are mostly their own roots.
+            for (int v : {edge.vHigh, edge.vLow}) {
+                __builtin_prefetch(_pVertexParent + v);
+                __builtin_prefetch(_pValence.data() + v);
+                __builtin_prefetch(_pBoundaryVertex.data() + v);
+            }
             for (int t : edge.triangle) {
                 if (t < 0 || t >= _nT) continue;
                 __builtin_prefetch(_pTriangleParent.data() + t);
                 __builtin_prefetch(_pCornerAdjacent.data() + 3 * static_cast<size_t>(t));
                 __builtin_prefetch(_pCornerFan.data() + 3 * static_cast<size_t>(t));
                 __builtin_prefetch(_pFaces + 3 * static_cast<size_t>(t));
+                __builtin_prefetch(_pCornerEdge.data() + 3 * static_cast<size_t>(t));
             }
         }
     }
@@ -319,6 +331,15 @@ void MPG_Simplifier::excludeBoundaryEdges() {
 
 void MPG_Simplifier::pushAllEdges() {
     for (int e = 0; e < _nE; ++e) pushEdge(e);
+}
+
+void MPG_Simplifier::prefetchQueueState(const int* list, int n) {
+    for (int k = 0; k < n; ++k) {
+        const int id = _pEdgeState[list[k]];
+        if (id < 0 || id >= _nE) continue;
+        __builtin_prefetch(_pEdgeOfHandle.data() + id);
+        _pHeap->prefetch(id);
+    }
 }
 
 void MPG_Simplifier::removeEdges(const int* list, int n) {

@@ -82,11 +82,27 @@ int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
     __builtin_prefetch(record);
     int ek = edgeRoot(static_cast<int>(record - _pEdges));
     ring.E[k] = ek;
+    // A collapse requeues the ring edges by their states.
+    __builtin_prefetch(_pEdgeState.data() + ek);
     const _smpEdge& edge = _pEdges[ek];
     int rHigh = vertexRoot(edge.vHigh), rLow = vertexRoot(edge.vLow);
     if (rHigh == v && rLow != v) ring.V[k] = rLow;
     else if (rLow == v && rHigh != v) ring.V[k] = rHigh;
     else return -2;
+    // The star is built from the ring vertices' positions.
+    __builtin_prefetch(_pCoord + 3 * static_cast<size_t>(ring.V[k]));
+    // By now the guessed next triangle's corners have come: fetch the record its step reads.
+    if (guess >= 0) {
+        const int* n = _pFaces + 3 * static_cast<size_t>(guess);
+        const int jn = n[0] == v ? 0 : n[1] == v ? 1 : n[2] == v ? 2 : -1;
+        if (jn >= 0) {
+            const int next = _pCornerEdge[3 * static_cast<size_t>(guess) + (jn + 2) % 3];
+            if (next >= 0) {
+                __builtin_prefetch(_pEdges + next);
+                __builtin_prefetch(_pEdgeParent.data() + next);
+            }
+        }
+    }
     return rHigh == v ? edge.triangle[0] : edge.triangle[1];
 }
 
