@@ -29,7 +29,7 @@ MPG_IndexedHeap::MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity
     : _less(less), _equal(equal), _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual),
       _nIds(capacity > 0 ? capacity : 0), _nextFresh(0), _runHead(0), _runLive(0), _runOpen(_plainOrder),
       _runIdsRising(true), _slots(nullptr), _count(0), _slotCapacity(0) {
-    _where_VEC.assign(static_cast<size_t>(_nIds), k_notQueued);
+    _ids_VEC.assign(static_cast<size_t>(_nIds), IdRecord{k_notQueued, -1});
     if (_runOpen) _run_VEC.reserve(static_cast<size_t>(_nIds));
 }
 
@@ -54,14 +54,14 @@ int MPG_IndexedHeap::takeId() {
         return id;
     }
     if (_nextFresh == _nIds) {
-        _where_VEC.push_back(k_notQueued);
+        _ids_VEC.push_back(IdRecord{k_notQueued, -1});
         ++_nIds;
     }
     return _nextFresh++;
 }
 
 void MPG_IndexedHeap::freeId(int id) {
-    _where_VEC[id] = k_notQueued;
+    _ids_VEC[id].where = k_notQueued;
     _free_VEC.push_back(id);
 }
 
@@ -70,7 +70,7 @@ void MPG_IndexedHeap::sealRun() {
     _runOpen = false;
     if (_run_VEC.empty()) return;
     sortRun();
-    for (size_t k = 0; k < _run_VEC.size(); ++k) _where_VEC[wordItem(_run_VEC[k])] = runWhere(static_cast<int>(k));
+    for (size_t k = 0; k < _run_VEC.size(); ++k) _ids_VEC[wordItem(_run_VEC[k])].where = runWhere(static_cast<int>(k));
 }
 
 void MPG_IndexedHeap::sortRun() {
@@ -127,7 +127,7 @@ bool MPG_IndexedHeap::runHeadFirst() {
 template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
     if (b <= 0 || b >= _count) return;
     uint64_t* slots = _slots;
-    int* where = _where_VEC.data();
+    IdRecord* ids = _ids_VEC.data();
     const uint64_t moving = slots[b];
     while (b > 0) {
         const int p = (b - 1) / e_Arity;
@@ -135,17 +135,17 @@ template <class Before> void MPG_IndexedHeap::siftUp(int b, Before before) {
         // Stop when the parent sorts before the moving entry.
         if (before(parent, moving)) break;
         slots[b] = parent;
-        where[wordItem(parent)] = b;
+        ids[wordItem(parent)].where = b;
         b = p;
     }
     slots[b] = moving;
-    where[wordItem(moving)] = b;
+    ids[wordItem(moving)].where = b;
 }
 
 template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
     if (a < 0 || a >= _count - 1) return a;
     uint64_t* slots = _slots;
-    int* where = _where_VEC.data();
+    IdRecord* ids = _ids_VEC.data();
     const uint64_t moving = slots[a];
     const int count = _count;
     for (;;) {
@@ -167,11 +167,11 @@ template <class Before> int MPG_IndexedHeap::siftDown(int a, Before before) {
         }
         if (!before(child, moving)) break;
         slots[a] = child;
-        where[wordItem(child)] = a;
+        ids[wordItem(child)].where = a;
         a = m;
     }
     slots[a] = moving;
-    where[wordItem(moving)] = a;
+    ids[wordItem(moving)].where = a;
     return a;
 }
 
@@ -190,7 +190,7 @@ void MPG_IndexedHeap::removeAt(int s) {
     --_count;
     if (s < _count) {
         _slots[s] = _slots[_count];
-        _where_VEC[wordItem(_slots[s])] = s;
+        _ids_VEC[wordItem(_slots[s])].where = s;
         // The entry moved in from the end may belong above s as well as below it.
         if (siftDown(s) == s) siftUp(s);
     }
@@ -203,7 +203,7 @@ int MPG_IndexedHeap::push(float key) {
         if (_run_VEC.size() == _run_VEC.capacity()) _run_VEC.reserve(_run_VEC.empty() ? 16 : 2 * _run_VEC.size());
         const int id = takeId();
         if (!_run_VEC.empty() && id < wordItem(_run_VEC.back())) _runIdsRising = false;
-        _where_VEC[id] = runWhere(static_cast<int>(_run_VEC.size()));
+        _ids_VEC[id].where = runWhere(static_cast<int>(_run_VEC.size()));
         _run_VEC.push_back(entryWord(key, id));
         ++_runLive;
         return id;
@@ -218,12 +218,12 @@ void MPG_IndexedHeap::insert(float key, int id) {
     if (_count >= _slotCapacity) reserveSlots(_slotCapacity > 0 ? 2 * _slotCapacity : 16);
     const int s = _count++;
     _slots[s] = entryWord(key, id);
-    _where_VEC[id] = s;
+    _ids_VEC[id].where = s;
     siftUp(s);
 }
 
 void MPG_IndexedHeap::removeQueued(int id) {
-    const int w = _where_VEC[id];
+    const int w = _ids_VEC[id].where;
     if (w >= 0) {
         removeAt(w);
         return;
@@ -256,7 +256,7 @@ void MPG_IndexedHeap::replace(const int* removed, int n, const float* keys, int 
         }
         const int id = _replaced_VEC[freed - 1 - j];
         ids[j] = id;
-        const int w = _where_VEC[id];
+        const int w = _ids_VEC[id].where;
         if (w < 0) {
             // From the run to the tree.
             _run_VEC[runIndex(w)] |= 0xFFFFFFFFu;
@@ -319,5 +319,5 @@ int MPG_IndexedHeap::pop() {
 void MPG_IndexedHeap::remove(int id) {
     if (id < 0 || id >= _nIds) return;
     sealRun();
-    if (_where_VEC[id] != k_notQueued) removeQueued(id);
+    if (_ids_VEC[id].where != k_notQueued) removeQueued(id);
 }

@@ -23,9 +23,12 @@ public:
     int pop();
     // The id that pop would return now, left in place; -1 when empty.
     int peek();
-    // Starts fetching what isQueued, remove and replace read for id (any int).
+    // A value the caller keeps per id (-1 until set); it stays when the id is freed.
+    int payload(int id) const { return _ids_VEC[id].payload; }
+    void setPayload(int id, int value) { _ids_VEC[id].payload = value; }
+    // Starts fetching what isQueued, payload, remove and replace read for id (any int).
     void prefetch(int id) const {
-        if (id >= 0 && id < _nIds) __builtin_prefetch(_where_VEC.data() + id);
+        if (id >= 0 && id < _nIds) __builtin_prefetch(_ids_VEC.data() + id);
     }
     // For fetching ahead: the id that would be popped after the one peek returns, when nothing
     // changes in between; -1 when there is none. Call after peek.
@@ -42,10 +45,10 @@ public:
     // The number of queued entries.
     int getNumberOfQueued() const { return _count + _runLive; }
     // True when id is in range and queued.
-    bool isQueued(int id) const { return id >= 0 && id < _nIds && _where_VEC[id] != k_notQueued; }
+    bool isQueued(int id) const { return id >= 0 && id < _nIds && _ids_VEC[id].where != k_notQueued; }
     // The key of a queued id (no check); -0 reads as +0 and every NaN as one NaN.
     float getKey(int id) const {
-        const int w = _where_VEC[id];
+        const int w = _ids_VEC[id].where;
         return wordKey(w >= 0 ? _slots[w] : _run_VEC[runIndex(w)]);
     }
 
@@ -74,7 +77,7 @@ private:
     // free ids only on the order of removals, so the shape of the tree changes nothing outside
     // the heap; a wider node makes the sift-downs, which dominate, shallower.
     enum { e_Arity = 4 };
-    // _where_VEC[id]: the tree slot of a queued id (>= 0), k_notQueued, or its place in the run.
+    // _ids_VEC[id].where: the tree slot of a queued id (>= 0), k_notQueued, or its place in the run.
     static constexpr int k_notQueued = -1;
     static int runIndex(int where) { return -2 - where; }
     static int runWhere(int index) { return -2 - index; }
@@ -113,7 +116,13 @@ private:
     int _nIds;
     int _nextFresh;              // ids below it have been handed out at least once
     std::vector<int> _free_VEC;  // freed ids, the most recent last
-    std::vector<int> _where_VEC; // per id
+    // Per id: where it is queued, and the caller's value for it (kept side by side: the caller
+    // looks up the value of an id whenever the heap has just looked up where it is).
+    struct IdRecord {
+        int where;
+        int payload;
+    };
+    std::vector<IdRecord> _ids_VEC;
     std::vector<int> _replaced_VEC; // scratch of replace
     // The run: sorted once sealed.
     std::vector<uint64_t> _run_VEC;

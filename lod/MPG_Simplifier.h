@@ -209,11 +209,10 @@ public:
     void freeAll();
 
     // ---- Members, in the order of the record ----
-    std::unique_ptr<MPG_IndexedHeap> _pHeap;
+    std::unique_ptr<MPG_IndexedHeap> _pHeap; // an edge's heap id gives the edge as its payload
     int _nV = 0, _nT = 0, _nE = 0;
     int* _pFaces = nullptr;                 // caller's, 3 input vertex indices per triangle
     std::vector<int> _pEdgeState;           // heap id, _poppedMark, or a negative code
-    std::vector<int> _pEdgeOfHandle;        // per heap item id; -1 when the id is not queued
     int* _pVertexParent = nullptr;          // caller's vertex map
     std::vector<int> _pEdgeParent;
     std::vector<int> _pTriangleParent;

@@ -39,7 +39,6 @@ int MPG_Simplifier::init() {
     try {
         const int nV = _nV, nT = _nT, nE = _nE;
         _pEdgeState.assign(nE, 0);
-        _pEdgeOfHandle.assign(nE, 0);
         identity(_pEdgeParent, nE);
         identity(_pTriangleParent, nT);
         for (int v = 0; v < nV; ++v) _pVertexParent[v] = v;
@@ -118,7 +117,6 @@ int MPG_Simplifier::init() {
 void MPG_Simplifier::releaseInit() {
     _pHeap.reset();
     std::vector<int>().swap(_pEdgeState);
-    std::vector<int>().swap(_pEdgeOfHandle);
     std::vector<int>().swap(_pEdgeParent);
     std::vector<int>().swap(_pTriangleParent);
     std::vector<int>().swap(_pTriangleCluster);
@@ -223,7 +221,7 @@ void MPG_Simplifier::auditFans() {
 
 int MPG_Simplifier::isEdgeQueued(int e) const {
     int id = _pEdgeState[e];
-    return id >= 0 && id < _nE && _pEdgeOfHandle[id] == e && _pHeap->isQueued(id);
+    return id >= 0 && id < _nE && _pHeap->isQueued(id) && _pHeap->payload(id) == e;
 }
 
 namespace {
@@ -261,7 +259,7 @@ int MPG_Simplifier::pushEdge(int e) {
     if (isEdgeQueued(e)) return 1;
     int id = _pHeap->push(edgeKey(e));
     _pEdgeState[e] = id;
-    _pEdgeOfHandle[id] = e;
+    _pHeap->setPayload(id, e);
     return 1;
 }
 
@@ -276,7 +274,7 @@ void MPG_Simplifier::flushRequeue() {
     _pHeap->replace(_requeueRemoved, _nRequeueRemoved, _requeueKey, _nRequeuePushed, ids);
     for (int j = 0; j < _nRequeuePushed; ++j) {
         _pEdgeState[_requeuePushed[j]] = ids[j];
-        _pEdgeOfHandle[ids[j]] = _requeuePushed[j];
+        _pHeap->setPayload(ids[j], _requeuePushed[j]);
     }
     _nRequeueRemoved = 0;
     _nRequeuePushed = 0;
@@ -295,11 +293,11 @@ int MPG_Simplifier::popEdge() {
     const int next = _pHeap->peek();
     const int second = _pHeap->peekSecond();
     if (second >= 0 && second < _nE) {
-        const int secondEdge = _pEdgeOfHandle[second];
+        const int secondEdge = _pHeap->payload(second);
         if (secondEdge >= 0 && secondEdge < _nE) __builtin_prefetch(_pEdges + secondEdge);
     }
     if (next >= 0 && next < _nE) {
-        const int nextEdge = _pEdgeOfHandle[next];
+        const int nextEdge = _pHeap->payload(next);
         if (nextEdge >= 0 && nextEdge < _nE) {
             const _smpEdge& edge = _pEdges[nextEdge];
             // The ends are mostly their own roots.
@@ -318,7 +316,7 @@ int MPG_Simplifier::popEdge() {
             }
         }
     }
-    return id < 0 ? -1 : _pEdgeOfHandle[id];
+    return id < 0 ? -1 : _pHeap->payload(id);
 }
 
 void MPG_Simplifier::excludeBoundaryEdges() {
@@ -337,7 +335,6 @@ void MPG_Simplifier::prefetchQueueState(const int* list, int n) {
     for (int k = 0; k < n; ++k) {
         const int id = _pEdgeState[list[k]];
         if (id < 0 || id >= _nE) continue;
-        __builtin_prefetch(_pEdgeOfHandle.data() + id);
         _pHeap->prefetch(id);
     }
 }

@@ -107,7 +107,6 @@ void release(std::vector<T>& v) {
 
 void MPG_Simplifier::freeWork() {
     release(_pEdgeState);
-    release(_pEdgeOfHandle);
     release(_pEdgeParent);
     release(_pFaceCompactness);
     release(_pValence);
