@@ -28,7 +28,7 @@ struct CallbackBefore {
 MPG_IndexedHeap::MPG_IndexedHeap(KeyCompare less, KeyCompare equal, int capacity)
     : _less(less), _equal(equal), _plainOrder(less == smp::_smpFloatLess && equal == smp::_smpFloatEqual),
       _nIds(capacity > 0 ? capacity : 0), _nextFresh(0), _runHead(0), _runLive(0), _runOpen(_plainOrder),
-      _runIdsRising(true), _slots(nullptr), _count(0), _slotCapacity(0) {
+      _slots(nullptr), _count(0), _slotCapacity(0) {
     _ids_VEC.assign(static_cast<size_t>(_nIds), IdRecord{k_notQueued, -1});
     if (_runOpen) _run_VEC.reserve(static_cast<size_t>(_nIds));
 }
@@ -75,13 +75,10 @@ void MPG_IndexedHeap::sealRun() {
 
 void MPG_IndexedHeap::sortRun() {
     const size_t n = _run_VEC.size();
-    if (!_runIdsRising) {
-        std::sort(_run_VEC.begin(), _run_VEC.end());
-        return;
-    }
-    // The ids rise in the order of pushing, so a stable sort of the keys alone orders the words:
-    // three counting passes over 11, 11 and 10 bits of the key, through the tree's slots (empty
-    // until now, and sized for the run, which the tree mostly takes over).
+    // Nothing is freed before the run is sealed, so its ids are fresh ones in rising order and a
+    // stable sort of the keys alone orders the words: three counting passes over 11, 11 and 10
+    // bits of the key, through the tree's slots (empty until now, and sized for the run, which
+    // the tree mostly takes over).
     reserveSlots(static_cast<int>(n));
     enum { e_Bits = 11, e_Buckets = 1 << e_Bits };
     std::vector<size_t> counts(3 * static_cast<size_t>(e_Buckets), 0);
@@ -202,7 +199,6 @@ int MPG_IndexedHeap::push(float key) {
         // Room first, so that a failed allocation loses no id.
         if (_run_VEC.size() == _run_VEC.capacity()) _run_VEC.reserve(_run_VEC.empty() ? 16 : 2 * _run_VEC.size());
         const int id = takeId();
-        if (!_run_VEC.empty() && id < wordItem(_run_VEC.back())) _runIdsRising = false;
         _ids_VEC[id].where = runWhere(static_cast<int>(_run_VEC.size()));
         _run_VEC.push_back(entryWord(key, id));
         ++_runLive;

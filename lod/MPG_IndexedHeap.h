@@ -129,7 +129,6 @@ private:
     int _runHead;
     int _runLive;
     bool _runOpen;
-    bool _runIdsRising; // every id pushed into the run was above the one before
     // The tree lives inside _slotStore_VEC at _slots, placed so that every node's children share
     // one half cache line and every node's grandchildren fill two whole lines.
     std::vector<uint64_t> _slotStore_VEC;
