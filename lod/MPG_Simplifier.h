@@ -341,10 +341,10 @@ void _smpOrientEdge(int v, int* parents, const _smpEdge& edge, _smpOrientedEdge*
 void _smpCopyStarFaceData(const float* faceNormal, const float* faceArea, const float* faceCompactness,
                           const _smpRing& A, const _smpRing& B, int f, int g, float* planes, float* areas,
                           float* compactness);
-// Plane offsets of the o star triangles; returns six times the signed cone volume from the origin.
-double _smpStarPlanes(int o, const float* positions, const int* triangles, float* planes, const float* areas);
-// The volume constraint row (normal, offset) for the remaining star triangles.
-void _smpVolumePlane(int f, int o, const float* positions, const int* triangles, double W, float* row);
+// Plane offsets of the o star triangles, and the volume constraint row (normal, offset) that
+// keeps the signed cone volume from the origin for the star triangles that remain.
+void _smpStarPlanes(int f, int o, const float* positions, const int* triangles, float* planes, const float* areas,
+                    float* row);
 
 // ---- Collapse tests ----
 int _smpRingsDisjoint(const int* AV, const int* BV, int f, int g);

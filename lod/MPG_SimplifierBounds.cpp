@@ -41,6 +41,10 @@ int trackedAttributes(MPG_Simplifier& s, Attribute* out) {
     return n;
 }
 
+inline bool tracksAttributes(const MPG_Simplifier& s) {
+    return !s._pNormalError.empty() || !s._pColorError.empty() || !s._pTexCoordError.empty();
+}
+
 // Smallest squared length of the mean of three unit normals over a list of triangles.
 struct SpreadFold {
     const float* normals;
@@ -101,24 +105,30 @@ int propagateCrossings(MPG_Simplifier& s, int c, const int* V, int pFirst, int p
     const float* P = s._newPosition;
     const float ec = s._pVertexError[c];
     _smpSegmentFrame& frame = s._segmentFrame;
+    // Without tracked attributes every attribute test passes.
+    const bool attributes = tracksAttributes(s);
     for (int p = pFirst; p <= pLast; ++p) {
         const float ep = s._pVertexError[V[p]];
         bool recompute = true;
         for (int q = qFrom(p); q <= qLast; ++q) {
             if (q == p) continue;
-            float o = -1, l = -1;
-            const float d = _smpSegmentDistance(P, position(s, V[p]), position(s, c), position(s, V[q]),
-                                                recompute ? 1 : 0, &frame, &o, &l);
+            float o = -1, l = -1, squared = 0;
+            const int rooted = _smpSegmentPair(P, position(s, V[p]), position(s, c), position(s, V[q]),
+                                               recompute ? 1 : 0, &frame, &o, &l, &squared);
             recompute = false;
             if (!(l >= 0 && l <= 1)) continue;
+            // The distance counts only where P's weight is in [0, 1].
+            if (!(o >= 0 && o <= 1)) continue;
+            const float d = _smpSegmentPairDistance(rooted, squared, frame);
             const float m = l * ec + (1 - l) * s._pVertexError[V[q]] + d;
-            if (!interiorRule && o >= 0 && o <= 1 &&
+            if (attributes && !interiorRule &&
                 !s.propagateAttributeErrors(o, V[p], 1 - o, V[p], 0, c, l, V[q], 1 - l, c, 0))
                 return 0;
             if (o > 0 && o <= 1) {
                 bound = std::max(bound, (m - (1 - o) * ep) / o);
                 if (bound > lim) return 0;
-                if (interiorRule && !s.propagateAttributeErrors(o, V[p], 1 - o, V[p], 0, c, l, V[q], 1 - l, c, 0))
+                if (attributes && interiorRule &&
+                    !s.propagateAttributeErrors(o, V[p], 1 - o, V[p], 0, c, l, V[q], 1 - l, c, 0))
                     return 0;
             } else if (o == 0 && ep < m) {
                 return 0;
@@ -164,6 +174,8 @@ int MPG_Simplifier::interpolateAttributes(int k0, int k1, int k2, float w0, floa
 
 int MPG_Simplifier::propagateAttributeErrors(float W, int a, float Wa, int b, float Wb, int o1, float u1, int o2,
                                              float u2, int o3, float u3) {
+    // Most meshes track no attribute: nothing to test.
+    if (!tracksAttributes(*this)) return 1;
     Attribute attributes[3];
     const int n = trackedAttributes(*this, attributes);
     for (int i = 0; i < n; ++i) {

@@ -67,31 +67,41 @@ int _smpIndexManifoldEdges(int& nE, std::vector<_smpEdge>& edges, _smpHashTable*
         nE = 0;
         return 0;
     };
-    try {
-        edges.assign(3 * static_cast<size_t>(nT), _smpEdge{});
-    } catch (const std::bad_alloc&) {
-        std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": allocation of \"new_edges\" failed\n");
-        fail();
-        throw;
-    }
     if (table != nullptr) _smpHashRelease(table);
-    // The records first; the table is made once over the final array below.
-    int n = static_cast<int>(edges.size());
-    if (!_smpCollectEdges(&n, edges.data(), nT, faces)) return fail();
+    // The edges are numbered first, so that the records take exactly the room they need.
+    int n = 0;
+    {
+        std::vector<int> record;
+        auto noMemory = [&]() {
+            std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": allocation of \"new_edges\" failed\n");
+            fail();
+        };
+        try {
+            record.resize(3 * static_cast<size_t>(nT));
+        } catch (const std::bad_alloc&) {
+            noMemory();
+            throw;
+        }
+        try {
+            n = _smpNumberEdges(nT, faces, record.data());
+        } catch (const std::bad_alloc&) {
+            fail(); // the message is logged
+            throw;
+        }
+        try {
+            std::vector<_smpEdge>(static_cast<size_t>(n)).swap(edges);
+        } catch (const std::bad_alloc&) {
+            noMemory();
+            throw;
+        }
+        _smpFillEdges(nT, faces, record.data(), edges.data());
+    }
     for (int e = 0; e < n; ++e)
         if (edges[e].nTriangles > 2) {
             std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": non manifold edges were detected\n");
             return fail();
         }
-    try {
-        std::vector<_smpEdge> shrunk(edges.begin(), edges.begin() + n);
-        edges.swap(shrunk);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(COM_GetLogStream(), "\"_smpIndexManifoldEdges\": re-allocation of \"new_edges\" failed\n");
-        fail();
-        throw;
-    }
-    // The table again over the final array, so that it points into it and its buckets follow n.
+    // The table over the final array, so that it points into it and its buckets follow n.
     if (table != nullptr && !_smpIndexEdgeRecords(edges.data(), n, table)) return fail();
     nE = n;
     return 1;

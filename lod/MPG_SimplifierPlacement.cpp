@@ -31,8 +31,12 @@ void _smpCopyStarFaceData(const float* faceNormal, const float* faceArea, const 
     }
 }
 
-double _smpStarPlanes(int o, const float* positions, const int* triangles, float* planes, const float* areas) {
+void _smpStarPlanes(int f, int o, const float* positions, const int* triangles, float* planes, const float* areas,
+                    float* row) {
+    // One pass: the offsets and the volume W of all triangles, the normal N of the remaining
+    // ones (those other than 0 and f - 1).
     double W = 0;
+    double N[3] = {0, 0, 0};
     for (int i = 0; i < o; ++i) {
         const float* c0 = positions + 3 * triangles[3 * i];
         const float* c1 = positions + 3 * triangles[3 * i + 1];
@@ -41,20 +45,14 @@ double _smpStarPlanes(int o, const float* positions, const int* triangles, float
         float d = -(n[0] * (c0[0] + c1[0] + c2[0]) + n[1] * (c0[1] + c1[1] + c2[1]) + n[2] * (c0[2] + c1[2] + c2[2])) / 3;
         n[3] = d;
         W += static_cast<double>(areas[i]) * (-d) / 3;
-    }
-    return 6 * W;
-}
-
-void _smpVolumePlane(int f, int o, const float* positions, const int* triangles, double W, float* row) {
-    double N[3] = {0, 0, 0};
-    for (int i = 1; i < o; ++i) {
-        if (i == f - 1) continue;
-        const float* p = positions + 3 * triangles[3 * i + 1];
-        const float* q = positions + 3 * triangles[3 * i + 2];
+        if (i == 0 || i == f - 1) continue;
+        const float* p = c1;
+        const float* q = c2;
         N[0] += static_cast<double>(p[1]) * q[2] - static_cast<double>(p[2]) * q[1];
         N[1] += static_cast<double>(p[2]) * q[0] - static_cast<double>(p[0]) * q[2];
         N[2] += static_cast<double>(p[0]) * q[1] - static_cast<double>(p[1]) * q[0];
     }
+    W = 6 * W;
     double len = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
     double s = len > 0 ? 1 / len : 1;
     row[0] = static_cast<float>(N[0] * s);
@@ -68,6 +66,9 @@ void _smpVolumePlane(int f, int o, const float* positions, const int* triangles,
 void MPG_Simplifier::buildStar(float* positions, int* triangles, float* planes, float* areas, float* compactness,
                                int a, int b, int f, int g, const _smpRing& A, const _smpRing& B) {
     auto put = [&](int index, int v) {
+        // The error bounds read these two of every star vertex once the new faces pass.
+        __builtin_prefetch(_pToleranceLimit.data() + v);
+        __builtin_prefetch(_pVertexError + v);
         const float* x = _pCoord + 3 * static_cast<size_t>(v);
         positions[3 * index] = x[0];
         positions[3 * index + 1] = x[1];
@@ -117,20 +118,35 @@ int MPG_Simplifier::SimplifiedVertexLocation(int a, int b, int f, int g, int o, 
     for (int i = 0; i < nPositions; ++i)
         for (int j = 0; j < 3; ++j) local[3 * i + j] = positions[3 * i + j] - M[j];
 
-    double W = _smpStarPlanes(o, local, triangles, planes, areas);
     float* row = planes + 4 * o;
-    _smpVolumePlane(f, o, local, triangles, W, row);
+    _smpStarPlanes(f, o, local, triangles, planes, areas, row);
     if (!(row[0] != 0 || row[1] != 0 || row[2] != 0)) return 1; // no volume direction: the midpoint
 
     float v[3] = {row[0], row[1], row[2] + (row[2] > 0 ? 1.0f : -1.0f)};
+    // The rows are reflected into the copy (as _smpHouseholderPreMultiplication reflects them):
+    // the planes stay for the quality test.
     float* copy = planes + 4 * (o + 1);
-    for (int i = 0; i < 4 * (o + 1); ++i) copy[i] = planes[i];
-    _smpHouseholderPreMultiplication(planes, 4, v, 3, o + 1, work);
+    float vv = 0;
+    for (int j = 0; j < 3; ++j) vv += v[j] * v[j];
+    if (vv > 0) {
+        const float factor = -2 / vv;
+        for (int i = 0; i <= o; ++i) {
+            const float* x = planes + 4 * i;
+            float* y = copy + 4 * i;
+            float xv = 0;
+            for (int j = 0; j < 3; ++j) xv += x[j] * v[j];
+            const float w = factor * xv;
+            if (work != nullptr) work[i] = w;
+            for (int j = 0; j < 3; ++j) y[j] = x[j] + w * v[j];
+            y[3] = x[3];
+        }
+    } else {
+        for (int i = 0; i < 4 * (o + 1); ++i) copy[i] = planes[i];
+    }
     float point[3];
-    _smpConstrainedLeastSquares(planes, areas, o, point);
+    _smpConstrainedLeastSquares(copy, areas, o, point);
     float w1[1];
     _smpHouseholderPreMultiplication(point, 3, v, 3, 1, w1);
-    for (int i = 0; i < 4 * (o + 1); ++i) planes[i] = copy[i];
     for (int j = 0; j < 3; ++j) _newPosition[j] = point[j] + M[j];
     return 1;
 }

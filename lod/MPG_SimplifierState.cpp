@@ -23,27 +23,10 @@ inline int cornerOf(const int* faces, int t, int v) {
     return c[0] == v ? 0 : c[1] == v ? 1 : c[2] == v ? 2 : -1;
 }
 
-// True when triangle t runs from u to w.
-inline bool runs(const int* faces, int t, int u, int w) {
-    int k = cornerOf(faces, t, u);
-    return k >= 0 && faces[3 * static_cast<size_t>(t) + (k + 1) % 3] == w;
-}
-
 // An edge that joins two triangles of one oriented fan on both of its ends.
 inline bool isFanEdge(const _smpEdge& e) {
     return e.nTriangles == 2 && e.nMisoriented == 0 && e.triangle[0] >= 0 && e.triangle[1] >= 0 &&
            e.triangle[0] != e.triangle[1];
-}
-
-int findCorner(std::vector<int>& parent, int x) {
-    int root = x;
-    while (parent[root] != root) root = parent[root];
-    while (parent[x] != root) {
-        int next = parent[x];
-        parent[x] = root;
-        x = next;
-    }
-    return root;
 }
 
 } // namespace
@@ -74,12 +57,17 @@ int MPG_Simplifier::init() {
         for (size_t c = 0; c < 3 * static_cast<size_t>(nT); ++c) ++_pValence[_pFaces[c]];
         _pCornerCount = _pValence;
 
+        // One pass over the edges: boundary vertices, and whether some triangle runs an edge the
+        // same way as another.
         _pBoundaryVertex.assign(nV, 0);
-        for (int e = 0; e < nE; ++e)
+        bool oriented = true;
+        for (int e = 0; e < nE; ++e) {
             if (_pEdges[e].nTriangles == 1) {
                 _pBoundaryVertex[_pEdges[e].vHigh] = 1;
                 _pBoundaryVertex[_pEdges[e].vLow] = 1;
             }
+            if (_pEdges[e].nMisoriented > 0) oriented = false;
+        }
 
         _pToleranceLimit.assign(nV, _tolerance);
 
@@ -118,9 +106,7 @@ int MPG_Simplifier::init() {
 
         buildCornerEdges();
         auditFans();
-        _orientedFans = true;
-        for (int e = 0; e < nE && _orientedFans; ++e)
-            if (_pEdges[e].nMisoriented > 0) _orientedFans = false;
+        _orientedFans = oriented;
         return 1;
     } catch (const std::bad_alloc&) {
         releaseInit();
@@ -160,64 +146,74 @@ void MPG_Simplifier::auditFans() {
     const int nV = _nV, nT = _nT, nE = _nE;
     const size_t nC = 3 * static_cast<size_t>(nT);
     _pFrozenVertex.assign(nV, 0);
-    identity(_pCornerFan, static_cast<int>(nC));
     _pCornerAdjacent.assign(nC, -1);
-    std::vector<int> links(nC, 0); // fan edges per corner
 
+    // Corner of triangle t (>= 0) from which it runs u -> w, -1 when it does not.
+    auto runsFrom = [&](int t, int u, int w) {
+        const int* c = _pFaces + 3 * static_cast<size_t>(t);
+        const int k = c[0] == u ? 0 : c[1] == u ? 1 : c[2] == u ? 2 : -1;
+        return k >= 0 && c[k == 2 ? 0 : k + 1] == w ? k : -1;
+    };
     for (int e = 0; e < nE; ++e) {
         const _smpEdge& edge = _pEdges[e];
         const int h = edge.vHigh, l = edge.vLow;
-        bool consistent = true;
-        if (edge.triangle[0] >= 0 && !runs(_pFaces, edge.triangle[0], h, l)) consistent = false;
-        if (edge.triangle[1] >= 0 && !runs(_pFaces, edge.triangle[1], l, h)) consistent = false;
+        const int t0 = edge.triangle[0], t1 = edge.triangle[1];
+        // t0 runs h -> l from its corner k0, t1 runs l -> h from its corner k1.
+        const int k0 = t0 >= 0 ? runsFrom(t0, h, l) : -1;
+        const int k1 = t1 >= 0 ? runsFrom(t1, l, h) : -1;
+        const bool consistent = (t0 < 0 || k0 >= 0) && (t1 < 0 || k1 >= 0);
         if (consistent && isFanEdge(edge)) {
-            const int t0 = edge.triangle[0], t1 = edge.triangle[1];
-            // t0 runs h -> l from its corner h, t1 runs l -> h from its corner l.
-            _pCornerAdjacent[3 * static_cast<size_t>(t0) + cornerOf(_pFaces, t0, h)] = t1;
-            _pCornerAdjacent[3 * static_cast<size_t>(t1) + cornerOf(_pFaces, t1, l)] = t0;
-            for (int v : {h, l}) {
-                int c0 = 3 * t0 + cornerOf(_pFaces, t0, v);
-                int c1 = 3 * t1 + cornerOf(_pFaces, t1, v);
-                int r0 = findCorner(_pCornerFan, c0), r1 = findCorner(_pCornerFan, c1);
-                if (r0 != r1) _pCornerFan[r1 < r0 ? r0 : r1] = r1 < r0 ? r1 : r0;
-                ++links[c0];
-            }
+            _pCornerAdjacent[3 * static_cast<size_t>(t0) + k0] = t1;
+            _pCornerAdjacent[3 * static_cast<size_t>(t1) + k1] = t0;
         } else if (edge.nTriangles != 1 || !consistent) {
             _pFrozenVertex[h] = 1;
             _pFrozenVertex[l] = 1;
         }
     }
 
-    // Dense fan numbers, corners and links per fan, fans per vertex.
-    std::vector<int> fanOfRoot(nC, -1);
-    std::vector<int> fanCorners, fanLinks, fanVertex;
-    std::vector<int> fansAtVertex(nV, 0);
+    // Each corner has at most one neighbour across the edge from its vertex (direction 0) and one
+    // across the edge to it (direction 1), and the one's neighbour in the other direction is the
+    // corner itself: a fan is a path or a cycle of corners. The fans are numbered by their first
+    // corner, each walked from there; a fan is open when fewer of its corners have a neighbour in
+    // direction 0 than it has corners.
+    _pCornerFan.assign(nC, -1);
+    _pFanOpen.clear();
+    _pFanOpen.reserve(nV);
+    std::vector<unsigned char> hasFan(nV, 0);
+    int nFans = 0;
     for (size_t c = 0; c < nC; ++c) {
-        int r = findCorner(_pCornerFan, static_cast<int>(c));
-        if (fanOfRoot[r] < 0) {
-            fanOfRoot[r] = static_cast<int>(fanCorners.size());
-            fanCorners.push_back(0);
-            fanLinks.push_back(0);
-            fanVertex.push_back(_pFaces[c]);
-            ++fansAtVertex[_pFaces[c]];
+        if (_pCornerFan[c] >= 0) continue;
+        const int fan = nFans++;
+        const int v = _pFaces[c];
+        int corners = 0, links = 0;
+        // Direction 0 from c, then direction 1 from c's neighbour there (already numbered when
+        // the first walk went all the way round).
+        for (int direction = 0; direction < 2; ++direction) {
+            size_t x = c;
+            if (direction == 1) {
+                const int t = _pCornerAdjacent[c - c % 3 + (c % 3 + 2) % 3];
+                const int k = t < 0 ? -1 : cornerOf(_pFaces, t, v);
+                if (k < 0) break;
+                x = 3 * static_cast<size_t>(t) + k;
+            }
+            while (_pCornerFan[x] < 0) {
+                _pCornerFan[x] = fan;
+                ++corners;
+                const size_t base = x - x % 3;
+                const int k = static_cast<int>(x % 3);
+                if (_pCornerAdjacent[base + k] >= 0) ++links;
+                const int t = _pCornerAdjacent[base + (direction == 0 ? k : (k + 2) % 3)];
+                const int kt = t < 0 ? -1 : cornerOf(_pFaces, t, v);
+                if (kt < 0) break;
+                x = 3 * static_cast<size_t>(t) + kt;
+            }
         }
+        const bool open = links < corners;
+        _pFanOpen.push_back(open ? 1 : 0);
+        if (hasFan[v] || open != (_pBoundaryVertex[v] != 0)) _pFrozenVertex[v] = 1;
+        hasFan[v] = 1;
     }
-    for (size_t c = 0; c < nC; ++c) {
-        int fan = fanOfRoot[findCorner(_pCornerFan, static_cast<int>(c))];
-        ++fanCorners[fan];
-        fanLinks[fan] += links[c];
-    }
-    for (size_t c = 0; c < nC; ++c) _pCornerFan[c] = fanOfRoot[_pCornerFan[c]];
-
-    const int nFans = static_cast<int>(fanCorners.size());
     _pFanTransitions.assign(nFans, 0);
-    _pFanOpen.assign(nFans, 0);
-    for (int fan = 0; fan < nFans; ++fan) {
-        // A fan is a path (one link fewer than corners) or a cycle.
-        _pFanOpen[fan] = fanLinks[fan] < fanCorners[fan];
-        int v = fanVertex[fan];
-        if (fansAtVertex[v] != 1 || (_pFanOpen[fan] != 0) != (_pBoundaryVertex[v] != 0)) _pFrozenVertex[v] = 1;
-    }
 
     for (int e = 0; e < nE; ++e)
         if (_pFrozenVertex[_pEdges[e].vHigh] || _pFrozenVertex[_pEdges[e].vLow]) _pEdgeState[e] = -3;

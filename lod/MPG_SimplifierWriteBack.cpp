@@ -119,13 +119,13 @@ int MPG_Simplifier::writeBack(int* newNV, int* newNT) {
     _smpWriteBackWork& work = *_pWriteBackWork;
     int* parent = _pVertexParent;
     // 1. Survivors are the roots, numbered in input order; every parent becomes its root.
+    // 2. In the same pass, compact the survivors' positions, errors and tracked per-vertex
+    // attributes (a survivor moves to its number, never above its own place).
     int nv = 0;
-    for (int v = 0; v < _nV; ++v)
-        if (_smpFindRoot(v, parent) == v) work.newVertex[v] = nv++;
-    // 2. Compact the survivors' positions, errors and tracked per-vertex attributes.
-    int j = 0;
     for (int v = 0; v < _nV; ++v) {
-        if (parent[v] != v) continue;
+        if (_smpFindRoot(v, parent) != v) continue;
+        const int j = nv++;
+        work.newVertex[v] = j;
         if (j < v) {
             std::copy(_pCoord + 3 * static_cast<size_t>(v), _pCoord + 3 * static_cast<size_t>(v) + 3,
                       _pCoord + 3 * static_cast<size_t>(j));
@@ -141,25 +141,22 @@ int MPG_Simplifier::writeBack(int* newNV, int* newNT) {
                           _pVertexTexCoord + 2 * static_cast<size_t>(v) + 2,
                           _pVertexTexCoord + 2 * static_cast<size_t>(j));
         }
-        ++j;
     }
     // 3. The vertex map.
     for (int v = 0; v < _nV; ++v) parent[v] = work.newVertex[parent[v]];
-    // 4. Surviving triangles, numbered in input order.
+    // 4. Surviving triangles, numbered in input order; in the same pass 5. the new triangles over
+    // the new vertex numbers and 6. per-corner texture coordinates move.
     int* tparent = _pTriangleParent.data();
-    int nt = 0;
-    for (int t = 0; t < _nT; ++t)
-        if (_smpFindRoot(t, tparent) == t) work.newTriangle[t] = nt++;
-    // 5. The new triangles over the new vertex numbers; 6. per-corner texture coordinates move.
     const bool cornerTexCoords = _texCoordBinding == e_BindingPerCorner && _pTexCoords != nullptr;
-    j = 0;
+    int nt = 0;
     for (int t = 0; t < _nT; ++t) {
-        if (tparent[t] != t) continue;
+        if (_smpFindRoot(t, tparent) != t) continue;
+        const int j = nt++;
+        work.newTriangle[t] = j;
         for (int k = 0; k < 3; ++k) work.newFaces[3 * static_cast<size_t>(j) + k] = parent[_pFaces[3 * static_cast<size_t>(t) + k]];
         if (cornerTexCoords && j < t)
             std::copy(_pTexCoords + 6 * static_cast<size_t>(t), _pTexCoords + 6 * static_cast<size_t>(t) + 6,
                       _pTexCoords + 6 * static_cast<size_t>(j));
-        ++j;
     }
     // 7. The triangle map.
     for (int t = 0; t < _nT; ++t) tparent[t] = work.newTriangle[tparent[t]];

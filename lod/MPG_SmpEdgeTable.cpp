@@ -167,17 +167,16 @@ _smpEdge* _smpFindEdge(_smpHashTable* table, int a, int b) {
     return static_cast<_smpEdge*>(_smpHashFindFirst(table, &key));
 }
 
-int _smpCollectEdges(int* count, _smpEdge* edges, int nT, const int* faces) {
-    const int room = *count;
+int _smpNumberEdges(int nT, const int* faces, int* record) {
     const size_t nCorners = 3 * static_cast<size_t>(nT > 0 ? nT : 0);
     int maxVertex = -1;
     for (size_t c = 0; c < nCorners; ++c)
         if (faces[c] > maxVertex) maxVertex = faces[c];
-    // Per vertex v, the edges whose smaller end is v: their larger end and their record, in the
+    // Per vertex v, the edges whose smaller end is v: their larger end and their number, in the
     // range first[v] .. first[v] + used[v] of one array sized by the corners naming v smallest.
     struct Entry {
         int high;
-        int record;
+        int number;
     };
     std::vector<int> first, used;
     std::vector<Entry> entries;
@@ -197,31 +196,61 @@ int _smpCollectEdges(int* count, _smpEdge* edges, int nT, const int* faces) {
     }
     for (size_t v = 1; v < first.size(); ++v) first[v] += first[v - 1];
     int n = 0;
-    for (int t = 0; t < nT; ++t) {
-        const int* f = faces + 3 * static_cast<size_t>(t);
+    for (size_t t = 0; t < static_cast<size_t>(nT); ++t) {
+        const int* f = faces + 3 * t;
         for (int c = 0; c < 3; ++c) {
             const int u = f[c];
             const int w = f[c == 2 ? 0 : c + 1];
-            const int slot = u > w ? 0 : 1;
             const int high = u > w ? u : w, low = u > w ? w : u;
             Entry* list = entries.data() + first[low];
             const int listed = used[low];
             int k = 0;
             while (k < listed && list[k].high != high) ++k;
             if (k < listed) {
-                addTriangle(edges[list[k].record], slot, t);
+                record[3 * t + c] = list[k].number;
                 continue;
             }
-            if (n >= room) {
-                logNoMemory();
-                return 0;
-            }
-            newEdge(edges[n], high, low, slot, t);
             list[listed] = Entry{high, n};
             used[low] = listed + 1;
-            ++n;
+            record[3 * t + c] = n++;
         }
     }
+    return n;
+}
+
+void _smpFillEdges(int nT, const int* faces, const int* record, _smpEdge* edges) {
+    // Numbers follow first appearance: a corner whose number is the next one is its edge's first.
+    int next = 0;
+    for (int t = 0; t < nT; ++t) {
+        const int* f = faces + 3 * static_cast<size_t>(t);
+        const int* r = record + 3 * static_cast<size_t>(t);
+        for (int c = 0; c < 3; ++c) {
+            const int u = f[c];
+            const int w = f[c == 2 ? 0 : c + 1];
+            const int slot = u > w ? 0 : 1;
+            if (r[c] == next) {
+                newEdge(edges[next++], u > w ? u : w, u > w ? w : u, slot, t);
+            } else {
+                addTriangle(edges[r[c]], slot, t);
+            }
+        }
+    }
+}
+
+int _smpCollectEdges(int* count, _smpEdge* edges, int nT, const int* faces) {
+    std::vector<int> record;
+    try {
+        record.resize(3 * static_cast<size_t>(nT > 0 ? nT : 0));
+    } catch (const std::bad_alloc&) {
+        logNoMemory();
+        throw;
+    }
+    const int n = _smpNumberEdges(nT, faces, record.data());
+    if (n > *count) {
+        logNoMemory();
+        return 0;
+    }
+    _smpFillEdges(nT, faces, record.data(), edges);
     *count = n;
     return 1;
 }

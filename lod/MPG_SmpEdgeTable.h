@@ -77,11 +77,18 @@ int _smpEdgeEqual(const void* item, const void* key);
 // The record of the undirected edge {a, b}, or null.
 _smpEdge* _smpFindEdge(_smpHashTable* table, int a, int b);
 
+// Numbers the undirected edges of the nT triangles in order of first appearance: record[c]
+// (3 nT entries) receives the number of the edge from corner c to the next corner of its
+// triangle. The corners are grouped by their smaller vertex, so that each lookup scans the few
+// edges of one vertex. Returns the number of edges; exhausted memory logs the message of
+// _smpCollectEdges and throws std::bad_alloc.
+int _smpNumberEdges(int nT, const int* faces, int* record);
+// One record per edge numbered by _smpNumberEdges into edges (room for all of them).
+void _smpFillEdges(int nT, const int* faces, const int* record, _smpEdge* edges);
 // Fills edges (room for *count records) with one record per undirected edge of the nT
-// triangles, in order of first appearance: the corners are grouped by their smaller vertex, so
-// that each lookup scans the few edges of one vertex. On success *count is the number of records
-// and the result 1. With more edges than room the message is logged and the result 0; exhausted
-// memory logs the same message and throws std::bad_alloc.
+// triangles, in order of first appearance. On success *count is the number of records and the
+// result 1. With more edges than room the message is logged and the result 0; exhausted memory
+// logs the same message and throws std::bad_alloc.
 int _smpCollectEdges(int* count, _smpEdge* edges, int nT, const int* faces);
 // The table over n records made by _smpCollectEdges: 2^floor(log2 n) buckets, the records
 // inserted in order. On exhausted memory the message is logged, the table released, and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -162,6 +163,35 @@ TEST(MPG_SimplifierState, FreezesBowTiesAndMisorientedEdges) {
             EXPECT_EQ(s._pEdgeState[e], touches ? -3 : 0) << c.name << " edge " << e;
             EXPECT_EQ(s.pushEdge(e), touches ? 0 : 1);
         }
+    }
+}
+
+// The corners around a vertex form fans joined across the edges their triangles share; the fans
+// are numbered by their first corner, and a fan is open when it is a path.
+TEST(MPG_SimplifierState, NumbersFansByTheirFirstCornerAndMarksOpenOnes) {
+    struct Case {
+        const char* name;
+        std::vector<int> faces;
+        std::vector<int> cornerFan;
+        std::vector<unsigned char> open;
+    };
+    const std::vector<Case> cases = {
+        {"square", {0, 1, 2, 0, 2, 3}, {0, 1, 2, 0, 2, 3}, {1, 1, 1, 1}},
+        {"tetrahedron", smptest::tetrahedron().faces, {0, 1, 2, 0, 2, 3, 2, 1, 3, 0, 3, 1}, {0, 0, 0, 0}},
+        {"two-sided triangle", {0, 1, 2, 0, 2, 1}, {0, 1, 2, 0, 2, 1}, {0, 0, 0}},
+        {"bow-tie", {0, 1, 2, 0, 3, 4}, {0, 1, 2, 3, 4, 5}, {1, 1, 1, 1, 1, 1}},
+        // Vertex 0's first corner lies inside its fan: the fan reaches out on both sides.
+        {"fan entered in the middle", {0, 2, 3, 0, 1, 2, 0, 3, 4}, {0, 1, 2, 0, 3, 1, 0, 2, 4}, {1, 1, 1, 1, 1}},
+    };
+    const std::vector<float> coord = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0.5f, -1, 0.5f, 0};
+    for (const Case& c : cases) {
+        int nV = 0;
+        for (int v : c.faces) nV = std::max(nV, v + 1);
+        State st(std::vector<float>(coord.begin(), coord.begin() + 3 * nV), c.faces);
+        ASSERT_EQ(st.ok, 1) << c.name;
+        EXPECT_EQ(st.s._pCornerFan, c.cornerFan) << c.name;
+        EXPECT_EQ(st.s._pFanOpen, c.open) << c.name;
+        EXPECT_EQ(st.s._pFanTransitions, std::vector<int>(c.open.size(), 0)) << c.name;
     }
 }
 
