@@ -354,6 +354,11 @@ int _smpAllDistinct(int n, const int* items, int itemSize);
 void _smpNewFaceGeometry(const float* P, int f, int g, int o, const float* positions, const int* triangles,
                          float* normals, float* areas, float* compactness);
 int _smpNormalsAgree(const float* n0, const float* n1, float cosMax);
+// _smpNewFaceGeometry and _smpCheckStarQuality in one pass that stops at the first new normal
+// that turns too far (the new face data are then incomplete).
+int _smpPlaceCheckedStar(const float* P, int f, int g, int o, const float* positions, const int* triangles,
+                         const float* planes, const float* compactness, float cosMax, float ratio, float* normals,
+                         float* areas, float* newCompactness);
 int _smpCheckStarQuality(int f, int o, const float* planes, const float* compactness, const float* newNormals,
                          const float* newCompactness, float cosMax, float ratio);
 

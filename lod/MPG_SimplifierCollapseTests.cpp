@@ -80,6 +80,31 @@ int _smpCheckStarQuality(int f, int o, const float* planes, const float* compact
     return newMin > ratio * oldMin;
 }
 
+int _smpPlaceCheckedStar(const float* P, int f, int g, int o, const float* positions, const int* triangles,
+                         const float* planes, const float* compactness, float cosMax, float ratio, float* normals,
+                         float* areas, float* newCompactness) {
+    const int ia = f - 1, ib = f + g - 3;
+    float oldMin = std::numeric_limits<float>::max();
+    for (int k = 0; k < o; ++k) oldMin = std::min(oldMin, compactness[k]);
+    float newMin = std::numeric_limits<float>::max();
+    for (int k = 1; k < o; ++k) {
+        if (k == f - 1) continue;
+        const float* p[3];
+        for (int j = 0; j < 3; ++j) {
+            int index = triangles[3 * k + j];
+            p[j] = index == ia || index == ib ? P : positions + 3 * index;
+        }
+        const float len = _smpTriangleNormal(p[0], p[1], p[2], normals + 3 * k);
+        if (!_smpNormalsAgree(normals + 3 * k, planes + 4 * k, cosMax)) return 0;
+        float compact = 0;
+        _smpTriangleAreaCompactness(p[0], p[1], p[2], &compact);
+        areas[k] = len / 2;
+        newCompactness[k] = compact;
+        newMin = std::min(newMin, compact);
+    }
+    return newMin > ratio * oldMin;
+}
+
 } // namespace smp
 
 int MPG_Simplifier::checkMixedLink(int s, int b, int* triangles, const int* RT, const int* RV, int c) {

@@ -65,9 +65,8 @@ int MPG_Simplifier::collapseInteriorEdge(int e, int a, int b, int f, int g) {
     const int tries = _placementMode == 0 ? 2 : 1;
     _triedEnd = a;
     for (int t = 0; t < tries; ++t) {
-        _smpNewFaceGeometry(_newPosition, f, g, o, S.position, S.triangle, S.newNormal, S.newArea, S.newCompactness);
-        if (_smpCheckStarQuality(f, o, S.plane, S.compactness, S.newNormal, S.newCompactness, _cosMaxNormalChange,
-                                 _compactnessRatio) &&
+        if (_smpPlaceCheckedStar(_newPosition, f, g, o, S.position, S.triangle, S.plane, S.compactness,
+                                 _cosMaxNormalChange, _compactnessRatio, S.newNormal, S.newArea, S.newCompactness) &&
             propagateTolerance(A, B, f, g)) {
             applyInteriorCollapse(e, a, b, A, B, f, g);
             return 1;

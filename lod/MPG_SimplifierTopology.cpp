@@ -89,8 +89,11 @@ int MPG_Simplifier::ringStep(int v, int k, int current, _smpRing& ring) {
     if (rHigh == v && rLow != v) ring.V[k] = rLow;
     else if (rLow == v && rHigh != v) ring.V[k] = rHigh;
     else return -2;
-    // The star is built from the ring vertices' positions.
+    // The star is built from the ring vertices' positions, and the error bounds read their
+    // limits and errors.
     __builtin_prefetch(_pCoord + 3 * static_cast<size_t>(ring.V[k]));
+    __builtin_prefetch(_pToleranceLimit.data() + ring.V[k]);
+    __builtin_prefetch(_pVertexError + ring.V[k]);
     // By now the guessed next triangle's corners have come: fetch the record its step reads.
     if (guess >= 0) {
         const int* n = _pFaces + 3 * static_cast<size_t>(guess);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -87,6 +88,18 @@ TEST(MPG_SimplifierCollapseTests, StarQualityRefusesAFlip) {
                                        s._cosMaxNormalChange, s._compactnessRatio),
                   c.pass)
             << c.P[0] << " " << c.P[2];
+        // The one-pass form decides alike and, when it passes, makes the same face data.
+        _smpStar fused = star;
+        EXPECT_EQ(_smpPlaceCheckedStar(c.P, f, g, o, star.position, star.triangle, star.plane, star.compactness,
+                                       s._cosMaxNormalChange, s._compactnessRatio, fused.newNormal, fused.newArea,
+                                       fused.newCompactness),
+                  c.pass)
+            << c.P[0] << " " << c.P[2];
+        if (c.pass) {
+            EXPECT_EQ(std::memcmp(fused.newNormal, star.newNormal, sizeof star.newNormal), 0);
+            EXPECT_EQ(std::memcmp(fused.newArea, star.newArea, sizeof star.newArea), 0);
+            EXPECT_EQ(std::memcmp(fused.newCompactness, star.newCompactness, sizeof star.newCompactness), 0);
+        }
     }
     // At the midpoint: the new triangle of star position 1 is (P, A.V[1], A.V[2]).
     const float P[3] = {0.5f, 0.5f, 0};
