@@ -381,3 +381,46 @@ TEST(MPG_SimplifierState, RandomlyDamagedMeshesGiveValidResults) {
 }
 
 } // namespace
+
+// Removals and pushes gathered between beginRequeue and endRequeue leave every edge with the heap
+// id, key and queued state that the same calls made one by one give, and the same pops after.
+TEST(MPG_SimplifierState, GatheredRequeueMatchesOneByOne) {
+    smptest::Mesh m = smptest::icosphere(1);
+    State one(m.coord, m.faces), gathered(m.coord, m.faces);
+    ASSERT_EQ(one.ok, 1);
+    ASSERT_EQ(gathered.ok, 1);
+    std::mt19937 rng(99);
+    for (State* st : {&one, &gathered}) st->s.pushAllEdges();
+    const int nE = one.s._nE;
+    for (int round = 0; round < 200; ++round) {
+        // A popped edge, then a few removals and pushes with repeats, as around a collapse;
+        // some edges get a new cost in between.
+        std::vector<int> removed, pushed;
+        for (int k = static_cast<int>(rng() % 9); k > 0; --k) removed.push_back(static_cast<int>(rng() % nE));
+        for (int k = static_cast<int>(rng() % 9); k > 0; --k) pushed.push_back(static_cast<int>(rng() % nE));
+        if (!removed.empty()) pushed.push_back(removed[0]);
+        if (pushed.size() > 1) pushed.push_back(pushed[0]);
+        const int v = static_cast<int>(rng() % m.nV());
+        const float error = static_cast<float>(rng() % 4) * 0.125f;
+        const bool pop = rng() % 2 == 0;
+        for (State* st : {&one, &gathered}) {
+            MPG_Simplifier& s = st->s;
+            if (pop) s.popEdge();
+            const bool batch = st == &gathered;
+            if (batch) s.beginRequeue();
+            s.removeEdges(removed.data(), static_cast<int>(removed.size()));
+            st->vertexError[v] = error;
+            int count = 0;
+            s.pushEdges(pushed.data(), static_cast<int>(pushed.size()), &count);
+            if (batch) s.endRequeue();
+        }
+        for (int e = 0; e < nE; ++e) {
+            ASSERT_EQ(one.s.isEdgeQueued(e), gathered.s.isEdgeQueued(e)) << "round " << round << " edge " << e;
+            if (!one.s.isEdgeQueued(e)) continue;
+            ASSERT_EQ(one.s._pEdgeState[e], gathered.s._pEdgeState[e]) << "round " << round << " edge " << e;
+            ASSERT_EQ(one.s._pHeap->getKey(one.s._pEdgeState[e]), gathered.s._pHeap->getKey(gathered.s._pEdgeState[e]));
+        }
+    }
+    for (int e = one.s.popEdge(); e >= 0; e = one.s.popEdge()) ASSERT_EQ(gathered.s.popEdge(), e);
+    EXPECT_EQ(gathered.s.popEdge(), -1);
+}
