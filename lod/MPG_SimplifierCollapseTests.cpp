@@ -47,8 +47,13 @@ int _smpAllDistinct(int n, const int* items, int itemSize) {
     return 1;
 }
 
-void _smpNewFaceGeometry(const float* P, int f, int g, int o, const float* positions, const int* triangles,
-                         float* normals, float* areas, float* compactness) {
+namespace {
+
+// New normal, area and compactness of star triangles 1..f-2 and f..o-1 with a and b moved to P,
+// in that order; keep(k) is asked once triangle k's normal is made, and false stops there.
+template <class Keep>
+bool placeStarFaces(const float* P, int f, int g, int o, const float* positions, const int* triangles,
+                    float* normals, float* areas, float* compactness, Keep keep) {
     const int ia = f - 1, ib = f + g - 3;
     for (int k = 1; k < o; ++k) {
         if (k == f - 1) continue;
@@ -57,12 +62,21 @@ void _smpNewFaceGeometry(const float* P, int f, int g, int o, const float* posit
             int index = triangles[3 * k + j];
             p[j] = index == ia || index == ib ? P : positions + 3 * index;
         }
-        float len = _smpTriangleNormal(p[0], p[1], p[2], normals + 3 * k);
+        const float len = _smpTriangleNormal(p[0], p[1], p[2], normals + 3 * k);
+        if (!keep(k)) return false;
         float compact = 0;
         _smpTriangleAreaCompactness(p[0], p[1], p[2], &compact);
         areas[k] = len / 2;
         compactness[k] = compact;
     }
+    return true;
+}
+
+} // namespace
+
+void _smpNewFaceGeometry(const float* P, int f, int g, int o, const float* positions, const int* triangles,
+                         float* normals, float* areas, float* compactness) {
+    placeStarFaces(P, f, g, o, positions, triangles, normals, areas, compactness, [](int) { return true; });
 }
 
 int _smpNormalsAgree(const float* n0, const float* n1, float cosMax) { return dot3(n0, n1) > cosMax; }
@@ -83,24 +97,13 @@ int _smpCheckStarQuality(int f, int o, const float* planes, const float* compact
 int _smpPlaceCheckedStar(const float* P, int f, int g, int o, const float* positions, const int* triangles,
                          const float* planes, const float* compactness, float cosMax, float ratio, float* normals,
                          float* areas, float* newCompactness) {
-    const int ia = f - 1, ib = f + g - 3;
+    auto agrees = [&](int k) { return _smpNormalsAgree(normals + 3 * k, planes + 4 * k, cosMax) != 0; };
+    if (!placeStarFaces(P, f, g, o, positions, triangles, normals, areas, newCompactness, agrees)) return 0;
     float oldMin = std::numeric_limits<float>::max();
-    for (int k = 0; k < o; ++k) oldMin = std::min(oldMin, compactness[k]);
     float newMin = std::numeric_limits<float>::max();
-    for (int k = 1; k < o; ++k) {
-        if (k == f - 1) continue;
-        const float* p[3];
-        for (int j = 0; j < 3; ++j) {
-            int index = triangles[3 * k + j];
-            p[j] = index == ia || index == ib ? P : positions + 3 * index;
-        }
-        const float len = _smpTriangleNormal(p[0], p[1], p[2], normals + 3 * k);
-        if (!_smpNormalsAgree(normals + 3 * k, planes + 4 * k, cosMax)) return 0;
-        float compact = 0;
-        _smpTriangleAreaCompactness(p[0], p[1], p[2], &compact);
-        areas[k] = len / 2;
-        newCompactness[k] = compact;
-        newMin = std::min(newMin, compact);
+    for (int k = 0; k < o; ++k) {
+        oldMin = std::min(oldMin, compactness[k]);
+        if (k != 0 && k != f - 1) newMin = std::min(newMin, newCompactness[k]);
     }
     return newMin > ratio * oldMin;
 }
