@@ -211,7 +211,6 @@ int MPG_IndexedHeap::push(float key) {
 }
 
 void MPG_IndexedHeap::insert(float key, int id) {
-    if (_count >= _slotCapacity) reserveSlots(_slotCapacity > 0 ? 2 * _slotCapacity : 16);
     const int s = _count++;
     _slots[s] = entryWord(key, id);
     _ids_VEC[id].where = s;

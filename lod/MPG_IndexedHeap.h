@@ -103,7 +103,7 @@ private:
     int siftDown(int a);
     // Takes the tree entry in slot s out and frees its id.
     void removeAt(int s);
-    // A new tree entry for an id already taken.
+    // A new tree entry for an id already taken; the callers make room first.
     void insert(float key, int id);
     // Takes the queued entry of id out and frees the id.
     void removeQueued(int id);

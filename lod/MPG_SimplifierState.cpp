@@ -1,5 +1,4 @@
 // Simplifier state: initialisation, the fan audit, edge costs and the queue.
-#include <algorithm>
 #include "MPG_Simplifier.h"
 
 #include <cmath>
