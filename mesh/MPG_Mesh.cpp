@@ -231,11 +231,26 @@ std::unique_ptr<MPG_UnionFind> MPG_Mesh::buildCornerFans(MPG_FanMode mode, std::
     // Triangles need no face offsets: face f's corners are 3f + k, its vertices at 4f + k.
     const bool triangles = isTriangleMesh();
     const int* list = _pFaces->data();
-    auto locateUse = [&](int e, int f) {
+    // Polygons: the corner of every use, in one pass over the corners (an edge's uses are listed
+    // in corner order), so that no use searches its face.
+    std::vector<int> useCorner;
+    if (!triangles) {
+        useCorner.assign(static_cast<size_t>(graph.getEdgeFaceOffset(nE)), -1);
+        std::vector<int> fill(static_cast<size_t>(nE));
+        for (int e = 0; e < nE; ++e) fill[e] = graph.getEdgeFaceOffset(e);
+        for (size_t c = 0; c < _cornerEdge_VEC.size(); ++c)
+            if (_cornerEdge_VEC[c] >= 0) useCorner[fill[_cornerEdge_VEC[c]]++] = static_cast<int>(c);
+    }
+    // Use j of edge e, the first of its face.
+    auto locateUse = [&](int e, int j) {
+        const int f = graph.getEdgeFace(e, j);
         const int n = triangles ? 3 : getFaceSize(f);
         const int c0 = triangles ? 3 * f : getCornerIndex(f, 0);
         int k = 0;
-        while (k + 1 < n && _cornerEdge_VEC[c0 + k] != e) ++k;
+        if (!triangles)
+            k = useCorner[graph.getEdgeFaceOffset(e) + j] - c0;
+        else
+            while (k + 1 < n && _cornerEdge_VEC[c0 + k] != e) ++k;
         const int kNext = k + 1 < n ? k + 1 : 0;
         const int vertex = triangles ? list[4 * static_cast<size_t>(f) + k] : getCornerVertex(f, k);
         const bool aFirst = vertex == graph.getEdge(e)->_firstVertex;
@@ -250,11 +265,11 @@ std::unique_ptr<MPG_UnionFind> MPG_Mesh::buildCornerFans(MPG_FanMode mode, std::
         if (!qualifies(e)) continue;
         const int nFaces = graph.getNumberOfEdgeFaces(e);
         const int f0 = graph.getEdgeFace(e, 0);
-        const Use u0 = locateUse(e, f0);
+        const Use u0 = locateUse(e, 0);
         for (int j = 1; j < nFaces; ++j) {
             const int f1 = graph.getEdgeFace(e, j);
             if (f1 == f0 || f1 == graph.getEdgeFace(e, j - 1)) continue; // a repeated face unites nothing new
-            const Use u1 = locateUse(e, f1);
+            const Use u1 = locateUse(e, j);
             const int d0 = u0.direction, d1 = u1.direction;
             if (mode == e_FanOriented && !((d0 & 1 && d1 & 2) || (d0 & 2 && d1 & 1))) continue;
             fans->unite(u0.cornerA, u1.cornerA);
