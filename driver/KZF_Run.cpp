@@ -255,10 +255,6 @@ bool KZF_Run()
     // The compressed branch.
     if (s.outputFormat == 0) return finished();
     MPG_ByteBuffer buffer;
-    if (!buffer.setFileName(KZF_SystemPath(*s.kzfName).c_str())) {
-        reportError("Cannot open KZF output file.");
-        return false;
-    }
     ifs.setLevelFileNames(s.outDir, s.inputName);
     if (!ifs.compress(&buffer, s.bitsPerCoord, s.bitsPerNormal, s.bitsPerColor, s.bitsPerTexCoord,
                       s.hierarchicalMode, s.saveWrlLevels)) {

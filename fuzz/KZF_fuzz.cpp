@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <sstream>
 #include <string>
@@ -147,8 +148,8 @@ int endAsMain(const char* message)
 // Runs KZF_Main; answers its exit code, whether it returned or left through exit().
 int convert(const std::vector<std::string>& options)
 {
-    struct sigaction fuzzerActions[3];
-    for (int i = 0; i < 3; ++i) sigaction(kConverterSignals[i], nullptr, &fuzzerActions[i]);
+    struct sigaction fuzzerActions[std::size(kConverterSignals)];
+    for (size_t i = 0; i < std::size(kConverterSignals); ++i) sigaction(kConverterSignals[i], nullptr, &fuzzerActions[i]);
     std::vector<std::string> args{"kzfc"};
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(gDir + "/m.wrl");
@@ -169,7 +170,7 @@ int convert(const std::vector<std::string>& options)
         code = endAsMain("Out of memory.");
     }
     gInConversion = false;
-    for (int i = 0; i < 3; ++i) sigaction(kConverterSignals[i], &fuzzerActions[i], nullptr);
+    for (size_t i = 0; i < std::size(kConverterSignals); ++i) sigaction(kConverterSignals[i], &fuzzerActions[i], nullptr);
     return code;
 }
 

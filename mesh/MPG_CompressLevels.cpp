@@ -7,6 +7,7 @@
 #include "COM_Log.h"
 #include "MPG_AttributeCoder.h"
 #include "MPG_BitWriter.h"
+#include "MPG_Buckets.h"
 #include "MPG_ByteBuffer.h"
 #include "MPG_Ifs.h"
 #include "MPG_Mesh.h"
@@ -302,18 +303,17 @@ bool MPG_CompressLevels::splitFineLevel(int f, int nVf, MPG_RefinementLayer& lay
         }
     const int nTrees = layer.trees.getNumberOfTrees();
     std::vector<int> componentOfTree(static_cast<size_t>(nTrees));
-    layer.treesOfStart.assign(static_cast<size_t>(nComponents) + 1, 0);
     for (int t = 0; t < nTrees; ++t) {
         if (layer.trees.getLoopSize(t) == 0) return false;
         const int c = layer.cluster[layer.trees.getLoop(t)[0]];
         if (c < 0 || c >= static_cast<int>(componentOf.size()) || componentOf[c] < 0) return false;
         componentOfTree[t] = componentOf[c];
-        ++layer.treesOfStart[componentOf[c] + 1];
     }
-    for (int cc = 0; cc < nComponents; ++cc) layer.treesOfStart[cc + 1] += layer.treesOfStart[cc];
-    layer.treesOf.resize(static_cast<size_t>(nTrees));
-    std::vector<int> fill(layer.treesOfStart.begin(), layer.treesOfStart.end() - 1);
-    for (int t = 0; t < nTrees; ++t) layer.treesOf[fill[componentOfTree[t]]++] = t;
+    MPG_fillBuckets<int>(
+        nComponents, [&](auto&& put) {
+            for (int t = 0; t < nTrees; ++t) put(componentOfTree[t], t);
+        },
+        layer.treesOfStart, layer.treesOf);
     return true;
 }
 

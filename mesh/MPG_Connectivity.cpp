@@ -128,7 +128,7 @@ private:
     bool placeTriangle(int iTcc, PlacedTriangle& t);
     void appendValues(const PlacedTriangle& t);
     bool popBranch();
-    bool advance(const PlacedTriangle& t, MPG_TriangleTree& tree);
+    bool advance(const PlacedTriangle& t);
     bool buildVertexGraph(bool lastComponent, int nVcc);
 
     void setFather(int corner, int father) {
@@ -321,7 +321,7 @@ bool MPG_MeshTs::Traversal::traverseComponent() {
             if (iTcc + 1 == nTcc || !popBranch()) return false;
             continue;
         }
-        if (!advance(t, *tree)) return false;
+        if (!advance(t)) return false;
     }
     if (!branches.empty() || (nTcc > 0 && tree->getCode(nTcc - 1) != e_TriLeaf)) return false;
 
@@ -480,7 +480,7 @@ bool MPG_MeshTs::Traversal::popBranch() {
 
 // A run or a branch: the gate moves to the child (for a branch, the other child waits), into
 // the next face when the new gate is a face-tree edge.
-bool MPG_MeshTs::Traversal::advance(const PlacedTriangle& t, MPG_TriangleTree& out) {
+bool MPG_MeshTs::Traversal::advance(const PlacedTriangle& t) {
     bool crossed = false; // F changed across an edge: the gate must run x0 -> x1 in it
     // A run whose new gate is the edge from corner k of F to the next one goes on in the face
     // beyond it when the face tree crosses that edge.
@@ -492,7 +492,7 @@ bool MPG_MeshTs::Traversal::advance(const PlacedTriangle& t, MPG_TriangleTree& o
         return true;
     };
     if (z == 1 && t.left == -1) {
-        out.append(e_TriRunSecond, t.real);
+        tree->append(e_TriRunSecond, t.real);
         p1 = t.U;
         o = x1;
         x1 = t.V;
@@ -501,7 +501,7 @@ bool MPG_MeshTs::Traversal::advance(const PlacedTriangle& t, MPG_TriangleTree& o
         f0 = t.cB;
         loop.advance();
     } else if (z == 1 || t.right != -1) {
-        out.append(e_TriBranch, t.real);
+        tree->append(e_TriBranch, t.real);
         const int node = loop.getCurrent();
         if (t.last) {
             branches.push_back({t.left, positionIn(t.left, x1), positionIn(t.left, t.V), t.cA, t.cT, z, node, x0});
@@ -527,7 +527,7 @@ bool MPG_MeshTs::Traversal::advance(const PlacedTriangle& t, MPG_TriangleTree& o
         f0 = t.cB;
         loop.advance();
     } else {
-        out.append(e_TriRunFirst, t.real);
+        tree->append(e_TriRunFirst, t.real);
         p0 = t.X;
         o = x0;
         x0 = t.Y;

@@ -227,11 +227,8 @@ public:
     // Face numbers into kept and collapsed, ascending; nF, or 0 when the map is not valid.
     int splitFaces(const std::vector<int>& vertexMap, std::vector<int>& kept, std::vector<int>& collapsed) const;
 
-    // The edge from corner k to corner k + 1 of triangle f, -1 when none (or no edge graph).
-    int getCornerEdge(int f, int k) const {
-        return _cornerEdge_VEC.empty() ? -1 : _cornerEdge_VEC[getCornerIndex(f, k)];
-    }
-    // The same on a mesh of triangles only, whose corner k of face f is 3f + k.
+    // The edge from corner k to corner k + 1 of triangle f, -1 when none (or no edge graph), on a
+    // mesh of triangles only, whose corner k of face f is 3f + k.
     int getTriangleCornerEdge(int f, int k) const {
         return _cornerEdge_VEC.empty() ? -1 : _cornerEdge_VEC[3 * static_cast<size_t>(f) + k];
     }

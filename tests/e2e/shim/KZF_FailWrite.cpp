@@ -56,6 +56,14 @@ void markError(FILE* f)
     f->_flags |= 0x20;
 }
 
+// fails, for a call on stream f, marking the stream's error when it fails.
+bool failsOn(const char* name, FILE* f)
+{
+    if (!fails(name, fileno(f))) return false;
+    markError(f);
+    return true;
+}
+
 template <class F>
 F next(const char* name)
 {
@@ -76,70 +84,49 @@ ssize_t write(int fd, const void* data, size_t n)
 size_t fwrite(const void* data, size_t size, size_t count, FILE* f)
 {
     static auto real = next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
-    if (fails("fwrite", fileno(f))) {
-        markError(f);
-        return 0;
-    }
+    if (failsOn("fwrite", f)) return 0;
     return real(data, size, count, f);
 }
 
 int fputs(const char* text, FILE* f)
 {
     static auto real = next<int (*)(const char*, FILE*)>("fputs");
-    if (fails("fputs", fileno(f))) {
-        markError(f);
-        return EOF;
-    }
+    if (failsOn("fputs", f)) return EOF;
     return real(text, f);
 }
 
 int puts(const char* text)
 {
     static auto real = next<int (*)(const char*)>("puts");
-    if (fails("puts", 1)) {
-        markError(stdout);
-        return EOF;
-    }
+    if (failsOn("puts", stdout)) return EOF;
     return real(text);
 }
 
 int fputc(int c, FILE* f)
 {
     static auto real = next<int (*)(int, FILE*)>("fputc");
-    if (fails("fputc", fileno(f))) {
-        markError(f);
-        return EOF;
-    }
+    if (failsOn("fputc", f)) return EOF;
     return real(c, f);
 }
 
 int putc(int c, FILE* f)
 {
     static auto real = next<int (*)(int, FILE*)>("putc");
-    if (fails("putc", fileno(f))) {
-        markError(f);
-        return EOF;
-    }
+    if (failsOn("putc", f)) return EOF;
     return real(c, f);
 }
 
 int putchar(int c)
 {
     static auto real = next<int (*)(int)>("putchar");
-    if (fails("putchar", 1)) {
-        markError(stdout);
-        return EOF;
-    }
+    if (failsOn("putchar", stdout)) return EOF;
     return real(c);
 }
 
 int vfprintf(FILE* f, const char* format, va_list args)
 {
     static auto real = next<int (*)(FILE*, const char*, va_list)>("vfprintf");
-    if (fails("fprintf", fileno(f))) {
-        markError(f);
-        return -1;
-    }
+    if (failsOn("fprintf", f)) return -1;
     return real(f, format, args);
 }
 
@@ -170,10 +157,7 @@ int printf(const char* format, ...)
 int fflush(FILE* f)
 {
     static auto real = next<int (*)(FILE*)>("fflush");
-    if (f != nullptr && fails("fflush", fileno(f))) {
-        markError(f);
-        return EOF;
-    }
+    if (f != nullptr && failsOn("fflush", f)) return EOF;
     return real(f);
 }
 
