@@ -151,11 +151,10 @@ int KZF_RemoveOutputFiles()
         if (KZF_SplitInputName(*s.inputName, s.inDir, names))
             inputs.push_back(KZF_SystemPath(KZF_InputPath(names.inDir, names.base)));
         for (const auto* name : outputs)
-            for (const std::string& input : inputs)
-                if (*name && KZF_IsSameFile(KZF_SystemPath(**name), input))
-                    return KZF_Error("The output file would overwrite the input file.", KZF_ERROR_CODE, s.exitOnError)
-                               ? 0
-                               : KZF_GetErrorCode();
+            if (*name && KZF_IsOneOf(KZF_SystemPath(**name), inputs))
+                return KZF_Error("The output file would overwrite the input file.", KZF_ERROR_CODE, s.exitOnError)
+                           ? 0
+                           : KZF_GetErrorCode();
     }
     for (const auto* name : outputs) {
         if (*name) std::remove(KZF_SystemPath(**name).c_str());

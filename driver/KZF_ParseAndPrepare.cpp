@@ -41,14 +41,6 @@ void reportWarnings(const std::vector<std::string>& warnings)
     for (const std::string& w : warnings) KZF_Warning(w.c_str());
 }
 
-// True when path names the same existing file as one of files.
-bool isOneOf(const std::string& path, const std::vector<std::string>& files)
-{
-    for (const std::string& f : files)
-        if (KZF_IsSameFile(path, f)) return true;
-    return false;
-}
-
 // The node held by an SFNode field when it is of the named type, else NULL.
 WRL_Node* childOfType(WRL_Node* node, int32_t position, const char* typeName)
 {
@@ -194,7 +186,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
                 pixelTextureCount = 1;
             }
             if (pixelTextureCount == 1) {
-                if (isOneOf(jpgPath, readFiles)) return reportError(overwrite);
+                if (KZF_IsOneOf(jpgPath, readFiles)) return reportError(overwrite);
                 const std::string staged = KZF_StageOutput(e_OutputImage, jpgPath);
                 if (staged.empty()) return reportError("encoding jpeg image file");
                 const std::vector<std::string> names{staged};
@@ -208,7 +200,7 @@ bool KZF_ParseAndPrepare(const char* inputPath, const char* inDir, MPG_IfsQ& fac
             CLN_TextureLoader loader(scene, inDir, &listed, &shapes, &textures);
             reportWarnings(loader.getWarnings());
             if (loader.hasError()) return reportError(loader.getErrorMessage());
-            if (isOneOf(jpgPath, loader.getReadFiles())) return reportError(overwrite);
+            if (KZF_IsOneOf(jpgPath, loader.getReadFiles())) return reportError(overwrite);
             // Each distinct texture node is packed once; every Shape that uses it takes its matrix.
             std::vector<const WRL_SFImage*> images;
             std::vector<size_t> imageOfShape(listed.size());

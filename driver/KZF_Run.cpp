@@ -39,6 +39,13 @@ bool KZF_IsSameFile(const std::string& a, const std::string& b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool KZF_IsOneOf(const std::string& path, const std::vector<std::string>& files)
+{
+    for (const std::string& f : files)
+        if (KZF_IsSameFile(path, f)) return true;
+    return false;
+}
+
 namespace {
 
 bool reportError(const char* message)

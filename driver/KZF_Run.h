@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Header tests on the input file. Each reports "Cannot open input file." when the file cannot
 // be opened and answers false then.
@@ -34,5 +35,7 @@ std::string KZF_SystemPath(const std::string& name);
 // are the same file.
 bool KZF_IsRegularFile(const std::string& path);
 bool KZF_IsSameFile(const std::string& a, const std::string& b);
+// True when path names the same existing file as one of files.
+bool KZF_IsOneOf(const std::string& path, const std::vector<std::string>& files);
 
 #endif

@@ -1,6 +1,7 @@
 #include "WRL_DataValue.h"
 
 #include "COM_Assert.h"
+#include "COM_File.h"
 #include "wrl_ast.h"
 
 #include <algorithm>
@@ -21,12 +22,7 @@ const char* const WRL_DataValueTypeName[WRL_DataValueTypeCount] = {
 
 static char* duplicateText(const char* text)
 {
-    if (text == nullptr) text = "";
-    const size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy == nullptr) throw std::bad_alloc();
-    std::memcpy(copy, text, n);
-    return copy;
+    return COM_DuplicateText(text != nullptr ? text : "");
 }
 
 // Texts that were never written (NULL) compare as the empty text.

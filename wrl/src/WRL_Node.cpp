@@ -1,6 +1,7 @@
 #include "WRL_Node.h"
 
 #include "COM_Assert.h"
+#include "COM_File.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +35,7 @@ void WRL_Node::setName(const char* name)
         _name = nullptr;
         return;
     }
-    const size_t n = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy == nullptr) throw std::bad_alloc();
-    std::memcpy(copy, name, n);
+    char* copy = COM_DuplicateText(name);
     std::free(_name);
     _name = copy;
 }

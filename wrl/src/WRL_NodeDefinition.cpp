@@ -1,25 +1,15 @@
 #include "WRL_NodeDefinition.h"
 
 #include "COM_Assert.h"
+#include "COM_File.h"
 #include "WRL_Graph.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-// Owned copies of names and urls; NULL stays NULL.
-static char* copyName(const char* name)
-{
-    if (name == nullptr) return nullptr;
-    const size_t n = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy == nullptr) throw std::bad_alloc();
-    std::memcpy(copy, name, n);
-    return copy;
-}
-
 WRL_Field::WRL_Field(const char* name, bool isExposed, WRL_DataValueType type)
-    : _isExposed(isExposed), _name(copyName(name)), _pDefaultValue(new WRL_DataValue(type))
+    : _isExposed(isExposed), _name(COM_DuplicateText(name)), _pDefaultValue(new WRL_DataValue(type))
 {
 }
 
@@ -30,7 +20,7 @@ WRL_Field::~WRL_Field()
 }
 
 WRL_Event::WRL_Event(const char* name, bool isExposedPart, int isOut, WRL_DataValueType type)
-    : _isExposedPart(isExposedPart), _name(copyName(name)), _pValue(new WRL_DataValue(type)), _isOut(isOut)
+    : _isExposedPart(isExposedPart), _name(COM_DuplicateText(name)), _pValue(new WRL_DataValue(type)), _isOut(isOut)
 {
 }
 
@@ -44,7 +34,7 @@ WRL_NodeDefinition::WRL_NodeDefinition(const char* name, int isExternProto_, WRL
     : _name(nullptr), isExternProto(isExternProto_), _pProtoGraph(pProtoGraph)
 {
     if (isExternProto == 1) COM_ASSERT(_pProtoGraph==NULL, "EXTERNPROTO => no ProtoGraph");
-    _name = copyName(name);
+    _name = COM_DuplicateText(name);
     _eventIn_VOP.reserve(4);
     _eventOut_VOP.reserve(4);
     _field_VOP.reserve(4);
@@ -63,7 +53,7 @@ WRL_NodeDefinition::~WRL_NodeDefinition()
 void WRL_NodeDefinition::setName(const char* name)
 {
     // A table may key its map by the old text, so it is kept.
-    _name = copyName(name);
+    _name = COM_DuplicateText(name);
 }
 
 int WRL_NodeDefinition::addEventIn(WRL_Event* pEvent)
@@ -84,7 +74,7 @@ int WRL_NodeDefinition::addField(WRL_Field* pField)
     return int(_field_VOP.size()) - 1;
 }
 
-void WRL_NodeDefinition::addUrl(const char* url) { _url_VOP.push_back(copyName(url != nullptr ? url : "")); }
+void WRL_NodeDefinition::addUrl(const char* url) { _url_VOP.push_back(COM_DuplicateText(url != nullptr ? url : "")); }
 
 template <class Entry>
 static int findByName(const std::vector<Entry*>& entries, const char* name)

@@ -4,6 +4,7 @@
 #include "WRL_ReaderState.h"
 
 #include "COM_Assert.h"
+#include "COM_File.h"
 #include "WRL_Graph.h"
 #include "WRL_Node.h"
 #include "WRL_NodeDefinition.h"
@@ -131,8 +132,7 @@ WRL_AstValue* WRL_defineNode(WRL_AstIdentifier* pName, WRL_AstNode* pAstNode)
     if (it != yycurrentDEF->end())
         it->second = pNode;
     else {
-        char* key = strdup(pName->getIdentifier());
-        if (key == nullptr) throw std::bad_alloc();
+        char* key = COM_DuplicateText(pName->getIdentifier());
         try {
             (*yycurrentDEF)[key] = pNode;
         } catch (...) {

@@ -1,6 +1,7 @@
 #include "wrl_ast.h"
 
 #include "COM_Assert.h"
+#include "COM_File.h"
 
 #include <cerrno>
 #include <charconv>
@@ -12,14 +13,6 @@
 #include <vector>
 
 namespace {
-
-char* duplicateText(const char* text)
-{
-    if (text == nullptr) return nullptr;
-    char* copy = strdup(text);
-    if (copy == nullptr) throw std::bad_alloc();
-    return copy;
-}
 
 void printIndent(int indent)
 {
@@ -52,7 +45,7 @@ struct WRL_AstPoolAccess {
         T* p = T::_pFreeList;
         T::_pFreeList = static_cast<T*>(p->_pNextFree);
         p->_pNextFree = nullptr;
-        p->_text = duplicateText(text);
+        p->_text = COM_DuplicateText(text);
         return p;
     }
 
@@ -89,7 +82,7 @@ WRL_AstBase::~WRL_AstBase()
 
 void WRL_AstBase::setText(const char* text)
 {
-    _text = duplicateText(text);
+    _text = COM_DuplicateText(text);
 }
 
 void WRL_AstBase::resetBase()
