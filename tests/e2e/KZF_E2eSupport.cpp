@@ -19,6 +19,21 @@
 #include <sstream>
 #include <stdexcept>
 
+const std::string kHeader = "#VRML V2.0 utf8\n";
+const std::string kTexCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
+
+std::string errorLine(const std::string& message)
+{
+    return "VRML Parse Error: " + message + "\n";
+}
+
+std::vector<std::string> shimEnvironment(const char* shim, std::vector<std::string> entries)
+{
+    entries.push_back(std::string("LD_PRELOAD=") + shim);
+    if (KZFC_SANITIZED) entries.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+    return entries;
+}
+
 RunResult runKzfc(const std::vector<std::string>& args, const std::string& cwd, int timeoutSeconds,
                   const std::vector<std::string>& env)
 {

@@ -20,6 +20,11 @@ struct RunResult {
 RunResult runKzfc(const std::vector<std::string>& args, const std::string& cwd, int timeoutSeconds = 60,
                   const std::vector<std::string>& env = {});
 
+// The environment entries that preload a shim, added to entries. A sanitized converter wants its
+// runtime first among the libraries; the shim forwards to it, and leaks of a run cut short are
+// not what is looked at.
+std::vector<std::string> shimEnvironment(const char* shim, std::vector<std::string> entries);
+
 // How a run is interrupted: once ready() answers true (asked about every millisecond while the
 // process runs), the signal is sent.
 struct Interruption {
@@ -51,6 +56,12 @@ private:
 };
 
 std::string readFile(const std::string& path);
+
+// The first line of a scene file, and a texture coordinate node for a one-triangle face set.
+extern const std::string kHeader;
+extern const std::string kTexCoord;
+// What the converter writes to the standard error stream for a reported error.
+std::string errorLine(const std::string& message);
 
 // Writes a width x height JPEG file of one grey level into dir.
 void writeImage(const TempDir& dir, const std::string& name, int width, int height, unsigned char grey);

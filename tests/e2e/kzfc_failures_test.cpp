@@ -16,16 +16,19 @@
 
 namespace {
 
-const std::string kHeader = "#VRML V2.0 utf8\n";
-const std::string kTexCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
 // The files an earlier run left; a failed run must not touch them.
 const std::vector<std::pair<std::string, std::string>> kEarlier = {
     {"o.wrl", "earlier scene\n"}, {"o.jpg", "earlier image\n"}, {"o.kzf", "earlier stream\n"}};
 const std::vector<std::string> kInputs = {"a.jpg", "b.jpg", "m.wrl"};
 
-std::string errorLine(const std::string& message)
+// The inputs and the earlier runs' files, sorted, with the log when logged.
+std::vector<std::string> inputsAndEarlier(bool logged)
 {
-    return "VRML Parse Error: " + message + "\n";
+    std::vector<std::string> files = kInputs;
+    for (const auto& e : kEarlier) files.push_back(e.first);
+    if (logged) files.push_back("o.log");
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 // A triangle grid with per-vertex texture coordinates, small enough to sweep and large enough
@@ -98,15 +101,6 @@ void setUp(const TempDir& dir, const std::string& scene)
     for (const auto& e : kEarlier) dir.write(e.first, e.second);
 }
 
-// The environment that preloads a shim. A sanitized converter wants its runtime first among the
-// libraries; the shim forwards to it, and leaks of a run cut short are not what is looked at.
-std::vector<std::string> shimEnvironment(const char* shim, std::vector<std::string> entries)
-{
-    entries.push_back(std::string("LD_PRELOAD=") + shim);
-    if (KZFC_SANITIZED) entries.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
-    return entries;
-}
-
 // A run with the shim preloaded; report receives what the shim says ("fail ...", "calls N").
 RunResult runWithShim(const TempDir& dir, const SweptRun& run, const char* shim, const std::vector<std::string>& env,
                       std::string& report)
@@ -168,13 +162,10 @@ void expectCleanEnd(const TempDir& dir, const SweptRun& run, const Reference& re
             EXPECT_EQ(r.err, errorLine(message)) << context;
         }
     }
-    std::vector<std::string> expected = kInputs;
-    for (const auto& e : kEarlier) expected.push_back(e.first);
     const bool logged = std::find(run.outputs.begin(), run.outputs.end(), "o.log") != run.outputs.end();
     std::vector<std::string> files = dir.list();
     if (logged) files.erase(std::remove(files.begin(), files.end(), std::string("o.log")), files.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(files, expected) << context;
+    EXPECT_EQ(files, inputsAndEarlier(false)) << context;
     for (const auto& e : kEarlier) EXPECT_EQ(dir.read(e.first), e.second) << context << ": " << e.first;
 }
 
@@ -269,11 +260,8 @@ TEST(KzfcFailures, OutputsOnFullDevicesAndInPlace)
         struct stat st;
         EXPECT_EQ(lstat(dir.file(c.link).c_str(), &st), 0) << c.what;
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what;
-        std::vector<std::string> expected = kInputs;
-        for (const auto& e : kEarlier) expected.push_back(e.first);
-        if (std::find(c.args.begin(), c.args.end(), "-log") != c.args.end()) expected.push_back("o.log");
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(dir.list(), expected) << c.what;
+        const bool logged = std::find(c.args.begin(), c.args.end(), "-log") != c.args.end();
+        EXPECT_EQ(dir.list(), inputsAndEarlier(logged)) << c.what;
         if (c.message.empty()) {
             EXPECT_EQ(r.exitCode, 0) << c.what << r.err;
             EXPECT_EQ(r.err, "") << c.what;

@@ -14,13 +14,7 @@
 
 namespace {
 
-const std::string kHeader = "#VRML V2.0 utf8\n";
 const std::string kData = KZFC_TEST_DATA;
-
-std::string errorLine(const std::string& message)
-{
-    return "VRML Parse Error: " + message + "\n";
-}
 
 TEST(Kzfc, UsageForNoArgumentHelpAndH)
 {
@@ -311,8 +305,6 @@ void writeTwoImages(const TempDir& dir)
     writeImage(dir, "a.jpg", 64, 32, 40);
     writeImage(dir, "b.jpg", 32, 64, 200);
 }
-
-const std::string kTexCoord = "TextureCoordinate { point [0 0, 1 0, 1 1] }";
 
 TEST(Kzfc, TwoTexturesArePackedIntoOneImageAndTheirCoordinatesRemapped)
 {
@@ -892,35 +884,21 @@ TEST(Kzfc, QuantiserBoxesBeyondTheFloatRangeFailCompression)
     expectKzfStream(dir.read("m-F.kzf"), "huge box");
 }
 
-// Sets an environment variable for the runs made while it lives.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : _name(name) { setenv(name, value.c_str(), 1); }
-    ~ScopedEnv() { unsetenv(_name); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* _name;
-};
-
 TEST(Kzfc, ExhaustedMemoryWhileBuildingLevelsEndsTheRun)
 {
     TempDir dir;
     dir.write("m.wrl", kHeader + "Shape { geometry Sphere { radius 2 } }\n");
     const std::vector<std::string> args = {"-kzf", "-hm", "-log", "m.wrl", "out"};
-    ScopedEnv preload("LD_PRELOAD", KZFC_SHIM_ALLOC);
-    // A sanitized converter wants its runtime first; leaks of a run cut short are not looked at.
-    ScopedEnv asan("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0");
-    // The run whose n-th allocation fails; its log tells how far it got.
-    auto failAt = [&](long n) {
-        ScopedEnv fail("KZFC_FAIL_ALLOC", std::to_string(n));
-        return runKzfc(args, dir.path());
+    // The run whose n-th allocation fails (and, with on, every one after it); its log tells how
+    // far it got.
+    auto failAt = [&](long n, bool on = false) {
+        std::vector<std::string> env{"KZFC_FAIL_ALLOC=" + std::to_string(n)};
+        if (on) env.push_back("KZFC_FAIL_ALLOC_ON=1");
+        return runKzfc(args, dir.path(), 60, shimEnvironment(KZFC_SHIM_ALLOC, env));
     };
     // Whether the log has the trace when every allocation from the n-th on fails.
     auto reached = [&](long n, const char* trace) {
-        ScopedEnv on("KZFC_FAIL_ALLOC_ON", "1");
-        failAt(n);
+        failAt(n, true);
         return dir.exists("out.log") && dir.read("out.log").find(trace) != std::string::npos;
     };
     // The first allocation after the log has the given trace.
@@ -946,8 +924,7 @@ TEST(Kzfc, ExhaustedMemoryWhileBuildingLevelsEndsTheRun)
     ASSERT_GT(to - from, 50);
     std::string good;
     {
-        ScopedEnv none("KZFC_FAIL_ALLOC", "0");
-        const RunResult r = runKzfc(args, dir.path());
+        const RunResult r = failAt(0);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         good = dir.read("out.kzf");
         ASSERT_NE(good.find(std::string("\x00\x30\x01\x00\x32", 5)), std::string::npos); // a refinement layer
